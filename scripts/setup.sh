@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the build needs on a Debian machine (only what is missing), then configures and
+# builds a CMake preset. Used by ./play and ./test; safe to run again and quick when nothing changed.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+preset="${1:-release}"
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev libstb-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsqlite3-dev
+  xvfb xauth fonts-sil-andika fonts-quicksand glslang-tools
+)
+# Content tools: the default content pack is made from these at build time.
+packages+=(
+  librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
+  espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+cd "$here"
+extra=()
+[ "${CI:-}" = "true" ] && extra+=(-DPAIRS_WERROR=ON)
+cmake --preset "$preset" "${extra[@]}" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
