@@ -12,6 +12,6 @@ void Time::BeginFrame(float unscaledDeltaSeconds) {
   ++state_.frame;
 }
 
-void Time::Reset() { state_ = State{}; }
+void Time::Reset() { state_ = kStart; }
 
 }  // namespace engine

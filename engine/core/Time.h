@@ -26,11 +26,12 @@ class Time {
 
  private:
   struct State {
-    double time = 0, realTime = 0;
-    float delta = 0, unscaledDelta = 0, timeScale = 1;
-    std::int64_t frame = 0;
+    double time, realTime;
+    float delta, unscaledDelta, timeScale;
+    std::int64_t frame;
   };
-  static inline State state_{};
+  static constexpr State kStart{0, 0, 0, 0, 1, 0};
+  static inline State state_ = kStart;
 };
 
 }  // namespace engine
