@@ -1,0 +1,84 @@
+// Assets loaded by resource path from the content folder: configuration assets (JSON with
+// registered fields), object templates, and whatever file types other modules add loaders for
+// (textures, sprites, audio clips, fonts). The same path always gives the same object.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// Base of configuration asset types (names ending in SO in the system).
+class Asset {
+ public:
+  virtual ~Asset() = default;
+  // The file name without folder and extension.
+  const std::string& name() const { return name_; }
+  const std::string& path() const { return path_; }
+  // Called after the fields have been read from the file.
+  virtual void OnAfterLoad() {}
+
+ private:
+  friend class AssetStore;
+  std::string name_;
+  std::string path_;
+};
+
+// A stored object template: instances are created with World::Instantiate.
+class Prefab {
+ public:
+  Prefab(std::string path, std::unique_ptr<Json> root);
+  ~Prefab();
+  const std::string& path() const { return path_; }
+  const Json& root() const { return *root_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<Json> root_;
+};
+
+class AssetStore {
+ public:
+  // Builds the asset from a file. `options` is the JSON object of the reference when the
+  // content file gave one (for example a sprite's pivot), else null.
+  using Loader = std::function<std::shared_ptr<void>(const std::string& fullPath, const std::string& resourcePath,
+                                                     const Json* options, std::string* error)>;
+
+  static void SetRoot(std::string dir);
+  static const std::string& Root();
+  // The file behind a resource path, or "" when the path is unsafe (absolute, or leaving the
+  // content folder with "..").
+  static std::string FullPath(std::string_view resourcePath);
+  static bool Exists(std::string_view resourcePath);
+  // Reads a whole file of the content folder; false with an error text when it cannot.
+  static bool ReadText(std::string_view resourcePath, std::string& out, std::string* error);
+
+  template <class T>
+  static void RegisterLoader(Loader loader) {
+    RegisterLoader(std::type_index(typeid(T)), std::move(loader));
+  }
+  static void RegisterLoader(std::type_index type, Loader loader);
+
+  // Loads (once) the asset of the given type under the path; null with an error text when it
+  // cannot. `optionsKey` tells apart references to one file with different options.
+  static std::shared_ptr<void> LoadUntyped(std::string_view resourcePath, std::type_index type,
+                                           std::string* error, const Json* options = nullptr);
+  template <class T>
+  static std::shared_ptr<T> Load(std::string_view resourcePath, std::string* error = nullptr) {
+    return std::static_pointer_cast<T>(LoadUntyped(resourcePath, typeid(T), error));
+  }
+  // Every loaded asset of the type, in load order.
+  static std::vector<std::shared_ptr<void>> LoadedOfType(std::type_index type);
+  // Forgets every loaded asset (a fresh run; tests).
+  static void Clear();
+};
+
+}  // namespace engine

@@ -1,0 +1,148 @@
+// Transforms and scene objects.
+#include "engine/core/SceneObject.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+// ---- Transform ----
+
+int Transform::siblingIndex() const {
+  if (!parent_) return 0;
+  auto& c = parent_->children_;
+  return static_cast<int>(std::find(c.begin(), c.end(), this) - c.begin());
+}
+
+bool Transform::IsChildOf(const Transform* ancestor) const {
+  for (const Transform* t = this; t; t = t->parent_)
+    if (t == ancestor) return true;
+  return false;
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+  if (newParent == parent_ || newParent == this) return;
+  if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+  bool wasActive = owner_->activeInHierarchy();
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  if (parent_) {
+    auto& c = parent_->children_;
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    SetPosition(wp);
+    SetRotation(wr);
+    Vec3 ps = parent_ ? parent_->lossyScale() : Vec3::One();
+    localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z};
+  }
+  ChangeCounter::Mark();
+  owner_->ActiveChanged(wasActive);
+}
+
+void Transform::SetLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  ChangeCounter::Mark();
+}
+
+void Transform::SetLocalRotation(Quat q) {
+  localRotation_ = q.Normalized();
+  ChangeCounter::Mark();
+}
+
+void Transform::SetLocalScale(Vec3 s) {
+  localScale_ = s;
+  ChangeCounter::Mark();
+}
+
+Vec3 Transform::position() const {
+  if (!parent_) return localPosition_;
+  return parent_->localToWorld().TransformPoint(localPosition_);
+}
+
+void Transform::SetPosition(Vec3 world) {
+  if (!parent_) {
+    SetLocalPosition(world);
+    return;
+  }
+  SetLocalPosition(parent_->InverseTransformPoint(world));
+}
+
+Quat Transform::rotation() const {
+  if (!parent_) return localRotation_;
+  return parent_->rotation() * localRotation_;
+}
+
+void Transform::SetRotation(Quat world) {
+  if (!parent_) {
+    SetLocalRotation(world);
+    return;
+  }
+  SetLocalRotation(parent_->rotation().Inverse() * world);
+}
+
+Vec3 Transform::lossyScale() const {
+  Vec3 s = localScale_;
+  for (const Transform* p = parent_; p; p = p->parent_) s = Vec3::Scale(s, p->localScale_);
+  return s;
+}
+
+Mat4 Transform::localToWorld() const {
+  Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
+  if (!parent_) return local;
+  return parent_->localToWorld() * local;
+}
+
+Vec3 Transform::InverseTransformPoint(Vec3 world) const {
+  Vec3 rel = world - position();
+  Vec3 unrotated = rotation().Inverse().Rotate(rel);
+  Vec3 s = lossyScale();
+  return {s.x != 0 ? unrotated.x / s.x : 0, s.y != 0 ? unrotated.y / s.y : 0, s.z != 0 ? unrotated.z / s.z : 0};
+}
+
+// ---- SceneObject ----
+
+SceneObject::SceneObject(World* world, std::string name)
+    : world_(world), name_(std::move(name)), transform_(this) {}
+
+SceneObject::~SceneObject() {
+  // Components go first, while the object is still whole.
+  components_.clear();
+}
+
+bool SceneObject::activeInHierarchy() const {
+  for (const Transform* t = &transform_; t; t = t->parent_)
+    if (!t->owner_->activeSelf_) return false;
+  return true;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (active == activeSelf_) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = active;
+  ChangeCounter::Mark();
+  ActiveChanged(was);
+}
+
+void SceneObject::ActiveChanged(bool wasActive) {
+  bool now = activeInHierarchy();
+  if (now == wasActive || building_) return;
+  if (now)
+    world_->ObjectActivated(this);
+  else
+    world_->ObjectDeactivated(this);
+}
+
+Component* SceneObject::AttachComponent(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  world_->ComponentAttached(raw);
+  return raw;
+}
+
+}  // namespace engine

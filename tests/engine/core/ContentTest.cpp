@@ -1,0 +1,199 @@
+// Content files: fields of every kind, configuration assets shared by path, object templates,
+// and bad content that is logged and skipped instead of crashing.
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/World.h"
+#include "engine/runtime/Engine.h"
+#include "tests/support/TempContent.h"
+
+using namespace engine;
+
+namespace {
+
+struct TableRow {
+  int columns = 0;
+  float spacing = 0;
+  static void Reflect(TypeBuilder<TableRow>& t) { t.Field("columns", &TableRow::columns).Field("spacing", &TableRow::spacing); }
+};
+
+class ConfigSO : public Asset {
+ public:
+  float delay = 0;
+  std::vector<TableRow> setups;
+  std::shared_ptr<ConfigSO> other;
+  static void Reflect(TypeBuilder<ConfigSO>& t) {
+    t.Field("delay", &ConfigSO::delay).Field("setups", &ConfigSO::setups).Field("other", &ConfigSO::other);
+  }
+};
+
+class Holder : public Component {
+ public:
+  int count = 0;
+  float speed = 0;
+  bool flag = false;
+  std::string text;
+  Vec3 offset;
+  Color tint;
+  Quat tilt;
+  AnimationCurve curve;
+  std::array<int, 2> pair{};
+  Ref<SceneObject> target;
+  Ref<Transform> anchor;
+  Ref<Holder> peer;
+  std::shared_ptr<ConfigSO> config;
+  std::shared_ptr<Prefab> prefab;
+  Event onPoke;
+  int poked = 0;
+  void Poke(int by) { poked += by; }
+  static void Reflect(TypeBuilder<Holder>& t) {
+    t.Field("count", &Holder::count)
+        .Field("speed", &Holder::speed)
+        .Field("flag", &Holder::flag)
+        .Field("text", &Holder::text)
+        .Field("offset", &Holder::offset)
+        .Field("tint", &Holder::tint)
+        .Field("tilt", &Holder::tilt)
+        .Field("curve", &Holder::curve)
+        .Field("pair", &Holder::pair)
+        .Field("target", &Holder::target)
+        .Field("anchor", &Holder::anchor)
+        .Field("peer", &Holder::peer)
+        .Field("config", &Holder::config)
+        .Field("prefab", &Holder::prefab)
+        .Field("onPoke", &Holder::onPoke)
+        .Op("Poke", &Holder::Poke);
+  }
+};
+
+class ContentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterRecord<TableRow>("TableRow");
+    RegisterAsset<ConfigSO>("ConfigSO");
+    RegisterComponent<Holder>("Holder");
+    content.Write("config/game.json", R"({"type": "ConfigSO", "fields": {"delay": 1.5,
+      "setups": [{"columns": 4, "spacing": 1.2}, {"columns": 6, "spacing": 1}], "other": "config/small.json"}})");
+    content.Write("config/small.json", R"({"type": "ConfigSO", "fields": {"delay": 0.5}})");
+  }
+  void Start() {
+    Engine::Options o;
+    o.contentDir = content.dir();
+    o.buildList = {"main"};
+    engine = std::make_unique<Engine>(o);
+  }
+  Holder* Load(const std::string& sceneJson) {
+    content.Write("scenes/main.json", sceneJson);
+    if (!engine) Start();
+    engine->world().scenes().Load("main");
+    engine->Step(1.0f / 60, {});
+    return engine->world().FindFirst<Holder>(true);
+  }
+  testsupport::TempContent content;
+  std::unique_ptr<Engine> engine;
+};
+
+TEST_F(ContentTest, EveryFieldKindIsRead) {
+  content.Write("prefabs/thing.json", R"({"objects": [{"name": "Thing", "components": [{"type": "Holder"}]}]})");
+  Holder* h = Load(R"({"objects": [
+    {"id": "main", "name": "Main", "components": [{"type": "Holder", "fields": {
+      "count": 3, "speed": 2.5, "flag": true, "text": "Příliš žluťoučký kůň", "offset": [1, 2, 3],
+      "tint": "#ff800080", "tilt": [0, 0, 90], "curve": [[0, 0, 0, 0], [1, 1, 0, 0]], "pair": [7, 8],
+      "target": "#other", "anchor": "#other", "peer": "#other", "config": "config/game.json",
+      "prefab": "prefabs/thing.json",
+      "onPoke": [{"target": "#other", "component": "Holder", "op": "Poke", "arg": 2}]}}]},
+    {"id": "other", "name": "Other", "components": [{"type": "Holder", "fields": {"count": 9}}]}]})");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->count, 3);
+  EXPECT_FLOAT_EQ(h->speed, 2.5f);
+  EXPECT_TRUE(h->flag);
+  EXPECT_EQ(h->text, "Příliš žluťoučký kůň");
+  EXPECT_EQ(h->offset, Vec3(1, 2, 3));
+  EXPECT_NEAR(h->tint.g, 128 / 255.0f, 1e-6);
+  EXPECT_NEAR(h->tint.a, 128 / 255.0f, 1e-6);
+  EXPECT_NEAR(h->tilt.EulerAngles().z, 90, 1e-3);
+  EXPECT_FLOAT_EQ(h->curve.Evaluate(0.5f), 0.5f);
+  EXPECT_EQ(h->pair, (std::array<int, 2>{7, 8}));
+  ASSERT_TRUE(h->peer);
+  EXPECT_EQ(h->peer->count, 9);
+  EXPECT_EQ(h->target.get(), h->peer->object());
+  EXPECT_EQ(h->anchor.get(), &h->peer->object()->transform());
+  ASSERT_TRUE(h->config);
+  EXPECT_FLOAT_EQ(h->config->delay, 1.5f);
+  ASSERT_EQ(h->config->setups.size(), 2u);
+  EXPECT_EQ(h->config->setups[1].columns, 6);
+  EXPECT_EQ(h->config->name(), "game");
+  EXPECT_FLOAT_EQ(h->config->other->delay, 0.5f);
+  h->onPoke.Invoke();
+  EXPECT_EQ(h->peer->poked, 2);
+
+  // The same path gives the same object, from a file or from code.
+  EXPECT_EQ(AssetStore::Load<ConfigSO>("config/game.json"), h->config);
+  EXPECT_EQ(AssetStore::Load<ConfigSO>("config/small.json"), h->config->other);
+
+  // A template instance goes under its parent at the given world position.
+  SceneObject* thing = engine->world().Instantiate(*h->prefab, &h->object()->transform(), Vec3{5, 0, 0});
+  ASSERT_NE(thing, nullptr);
+  EXPECT_EQ(thing->transform().parent(), &h->object()->transform());
+  EXPECT_EQ(thing->transform().position(), Vec3(5, 0, 0));
+  EXPECT_NE(thing->GetComponent<Holder>(), nullptr);
+}
+
+struct BadCase {
+  const char* what;
+  const char* scene;
+  const char* expectInError;  // the error must name this (field, type, id or file)
+};
+
+class BadContentTest : public ContentTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(BadContentTest, IsLoggedNamingTheFileAndFieldAndSkipped) {
+  const BadCase& c = GetParam();
+  LogCapture log;
+  Holder* h = Load(c.scene);
+  int errors = 0;
+  bool named = false;
+  for (const auto& e : log.Entries())
+    if (e.level == LogLevel::Error) {
+      ++errors;
+      named = named || (e.text.find(c.expectInError) != std::string::npos && e.text.find("scenes/main.json") != std::string::npos);
+    }
+  EXPECT_GE(errors, 1) << c.what;
+  EXPECT_TRUE(named) << c.what << ": " << (log.Entries().empty() ? "" : log.Entries().back().text);
+  // Everything else of the file is still there.
+  ASSERT_NE(h, nullptr) << c.what;
+  EXPECT_EQ(h->count, 1) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadContentTest,
+    ::testing::Values(
+        BadCase{"unknown component", R"({"objects": [{"name": "O", "components": [{"type": "NoSuchThing"}, {"type": "Holder", "fields": {"count": 1}}]}]})", "NoSuchThing"},
+        BadCase{"unknown field", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "colour": 3}}]}]})", "colour"},
+        BadCase{"wrong type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "speed": "fast"}}]}]})", "speed"},
+        BadCase{"int given a fraction", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1.5, 2]}}]}]})", "pair"},
+        BadCase{"reference to nothing", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "peer": "#ghost"}}]}]})", "ghost"},
+        BadCase{"missing asset", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "config/none.json"}}]}]})", "config/none.json"},
+        BadCase{"path outside the content", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "../etc/passwd"}}]}]})", "unsafe"},
+        BadCase{"asset of another type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "prefab": "config/game.json"}}]}]})", "prefab"},
+        BadCase{"event to a missing operation", R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "onPoke": [{"target": "#o", "op": "Jump"}]}}]}]})", "Jump"},
+        BadCase{"fixed array of the wrong size", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1]}}]}]})", "pair"}));
+
+TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {
+  Start();
+  for (const char* text : {"", "{ not json", R"({"objects": 3})", R"([1, 2])"}) {
+    LogCapture log;
+    Holder* h = Load(text);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1) << text;
+  }
+  std::remove((content.dir() + "/scenes/main.json").c_str());
+  LogCapture log;
+  engine->world().scenes().Load("main");
+  engine->Step(1.0f / 60, {});
+  EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1);
+  EXPECT_EQ(engine->world().scenes().activeScene().name, "main");
+}
+
+}  // namespace
