@@ -3,6 +3,9 @@
 
 #include <cxxabi.h>
 
+#include <cmath>
+#include <limits>
+
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -77,15 +80,19 @@ namespace {
 bool Number(const Json& j, double& out) {
   if (!j.is_number()) return false;
   out = j.get<double>();
+  return std::isfinite(out);
+}
+// A number that a float can hold (a wider one would make the conversion undefined).
+bool FloatNumber(const Json& j, float& out) {
+  double d;
+  if (!Number(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+  out = static_cast<float>(d);
   return true;
 }
 bool Numbers(const Json& j, float* out, size_t minCount, size_t maxCount) {
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
-  for (size_t i = 0; i < j.size(); ++i) {
-    double d;
-    if (!Number(j[i], d)) return false;
-    out[i] = static_cast<float>(d);
-  }
+  for (size_t i = 0; i < j.size(); ++i)
+    if (!FloatNumber(j[i], out[i])) return false;
   return true;
 }
 int HexDigit(char c) {
@@ -113,9 +120,7 @@ bool Read(const Json& j, int& v, LoadContext& c) {
 }
 
 bool Read(const Json& j, float& v, LoadContext& c) {
-  double d;
-  if (!Number(j, d)) return TypeError(c, "a number"), false;
-  v = static_cast<float>(d);
+  if (!FloatNumber(j, v)) return TypeError(c, "a number"), false;
   return true;
 }
 
@@ -222,7 +227,7 @@ bool Read(const Json& j, Event& v, LoadContext& c) {
     if (auto it = call.find("arg"); it != call.end()) {
       if (it->is_boolean()) arg = OpArg::Bool(it->get<bool>());
       else if (it->is_number_integer()) arg = OpArg::Int(it->get<int>());
-      else if (it->is_number()) arg = OpArg::Float(it->get<float>());
+      else if (float f = 0; FloatNumber(*it, f)) arg = OpArg::Float(f);
       else if (it->is_string()) arg = OpArg::String(it->get<std::string>());
     }
     const OperationInfo* info = target->type()->FindOperation(op);

@@ -1,0 +1,80 @@
+// Command-line parsing.
+#include "app/Options.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+template <class T>
+bool Number(const std::string& s, T& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::string UsageText() {
+  return "usage: pairs [options]\n"
+         "  --headless              run without a window or sound (fixed 60 Hz step)\n"
+         "  --seed N                seed of the shared random generator\n"
+         "  --frames N              run N frames, then exit\n"
+         "  --scene NAME            open this scene directly (\"1 Home\", \"2 Game\", ...)\n"
+         "  --content DIR           the content folder (default: next to the program)\n"
+         "  --log-level LEVEL       info, warning, error or none\n"
+         "  --screenshot FILE       write a PNG of the presented frame ...\n"
+         "  --screenshot-at SECONDS ... at this time (default 0)\n"
+         "  --autoplay              a built-in player plays through input\n"
+         "  --players 1|2           the autoplayer's choice of players\n"
+         "  --table 0|1|2           the autoplayer's choice of table size\n"
+         "  --games N               games the autoplayer plays before it exits (default 1)\n"
+         "  --help                  this text\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "missing value after " + a;
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--seed") {
+      if (!value(v) || !Number(v, o.seed)) return error = error.empty() ? "--seed needs a whole number" : error, false;
+      o.seedGiven = true;
+    } else if (a == "--frames") {
+      if (!value(v) || !Number(v, o.frames) || o.frames < 0) return error = error.empty() ? "--frames needs a number of frames" : error, false;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return false;
+    } else if (a == "--content") {
+      if (!value(o.contentDir)) return false;
+    } else if (a == "--log-level") {
+      if (!value(o.logLevel)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotFile)) return false;
+    } else if (a == "--screenshot-at") {
+      if (!value(v)) return false;
+      char* end = nullptr;
+      o.screenshotAt = std::strtof(v.c_str(), &end);
+      if (end == v.c_str() || *end != '\0' || o.screenshotAt < 0) return error = "--screenshot-at needs seconds", false;
+    } else if (a == "--players") {
+      if (!value(v) || !Number(v, o.players) || (o.players != 1 && o.players != 2))
+        return error = error.empty() ? "--players takes 1 or 2" : error, false;
+    } else if (a == "--table") {
+      if (!value(v) || !Number(v, o.table) || o.table < 0 || o.table > 2)
+        return error = error.empty() ? "--table takes 0, 1 or 2" : error, false;
+    } else if (a == "--games") {
+      if (!value(v) || !Number(v, o.games) || o.games < 1) return error = error.empty() ? "--games needs a positive number" : error, false;
+    } else {
+      error = "unknown option: " + a;
+      return false;
+    }
+  }
+  return true;
+}

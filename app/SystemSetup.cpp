@@ -1,0 +1,30 @@
+// Registration of the system's types and the first scene.
+#include "app/SystemSetup.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Render.h"
+#include "flow/Register.h"
+#include "flow/VeltPlayerApp.h"
+#include "game/Register.h"
+#include "toolkit/Register.h"
+
+std::vector<std::string> BuildList() { return {"0 Startup", "1 Home", "2 Game", "3 Final"}; }
+
+bool SetUpSystem(engine::Engine& engine, const ProgramOptions& o) {
+  engine::SortingLayers::Set({"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
+  RegisterToolkitTypes();
+  RegisterGameTypes();
+  RegisterFlowTypes();
+  auto& scenes = engine.world().scenes();
+  VeltPlayerApp::InstallHooks(scenes);
+  if (!o.scene.empty()) {
+    if (!scenes.IsInBuild(o.scene)) {
+      engine::Log::Error("No scene called '" + o.scene + "' in the build.");
+      return false;
+    }
+    scenes.Load(o.scene);
+  } else {
+    scenes.Load(0);
+  }
+  return true;
+}

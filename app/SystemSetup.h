@@ -1,0 +1,14 @@
+// Everything the system needs from the engine before the first frame: its types, the scene
+// build list, sorting layers, the first scene.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+#include "engine/runtime/Engine.h"
+
+std::vector<std::string> BuildList();
+// Registers the system's types and asks for the first scene; false when the scene asked for on
+// the command line is not in the build.
+bool SetUpSystem(engine::Engine& engine, const ProgramOptions& options);

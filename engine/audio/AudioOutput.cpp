@@ -1,0 +1,26 @@
+// The choice of sound output: OpenAL when built in and a device opens, else the silent device.
+#include "engine/audio/AudioOutput.h"
+
+#include <string>
+
+#include "engine/audio/RecordingAudioDevice.h"
+#include "engine/core/Log.h"
+#if PAIRS_HAVE_OPENAL
+#include "engine/audio/OpenALAudioDevice.h"
+#endif
+
+namespace engine {
+
+std::unique_ptr<AudioDevice> OpenAudioOutput() {
+#if PAIRS_HAVE_OPENAL
+  std::string reason;
+  if (auto device = OpenALAudioDevice::Open(&reason)) return device;
+#else
+  std::string reason = "this build has no OpenAL";
+#endif
+  Log::Warning(Format("Audio: no sound output ({0}); the game runs silently.", reason));
+  // Without a record: a long run must not grow.
+  return std::make_unique<RecordingAudioDevice>(false);
+}
+
+}  // namespace engine

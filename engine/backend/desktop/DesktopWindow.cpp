@@ -1,0 +1,503 @@
+// SDL2 window, GL context with its fallback, event translation, screenshots and the remembered
+// window size.
+#define SDL_MAIN_HANDLED
+#include "engine/backend/desktop/DesktopWindow.h"
+
+#include <GLES2/gl2.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+// A remembered size below this is a damaged file rather than a wish.
+constexpr int kMinWindowSide = 160;
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+bool MapKey(SDL_Keycode code, Key& out) {
+  switch (code) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+      out = Key::Escape;
+      return true;
+    case SDLK_SPACE:
+      out = Key::Space;
+      return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      out = Key::Return;
+      return true;
+    case SDLK_BACKSPACE:
+      out = Key::Backspace;
+      return true;
+    case SDLK_TAB:
+      out = Key::Tab;
+      return true;
+    case SDLK_LEFT:
+      out = Key::Left;
+      return true;
+    case SDLK_RIGHT:
+      out = Key::Right;
+      return true;
+    case SDLK_UP:
+      out = Key::Up;
+      return true;
+    case SDLK_DOWN:
+      out = Key::Down;
+      return true;
+    case SDLK_DELETE:
+      out = Key::Delete;
+      return true;
+    case SDLK_HOME:
+      out = Key::Home;
+      return true;
+    case SDLK_END:
+      out = Key::End;
+      return true;
+    default:
+      return false;
+  }
+}
+
+int ButtonIndex(Uint8 sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::string DefaultWindowSettingsPath() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  // The XDG rules ask to ignore a relative path.
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/pairs/window.json";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/pairs/window.json";
+  return "";
+}
+
+bool LoadWindowSettings(const std::string& path, WindowSettings& out) {
+  if (path.empty()) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return false;
+  auto width = j.find("width");
+  auto height = j.find("height");
+  if (width == j.end() || height == j.end() || !width->is_number_integer() ||
+      !height->is_number_integer()) {
+    return false;
+  }
+  long long w = width->get<long long>(), h = height->get<long long>();
+  if (w < kMinWindowSide || h < kMinWindowSide || w > 65535 || h > 65535) return false;
+  WindowSettings s;
+  s.width = static_cast<int>(w);
+  s.height = static_cast<int>(h);
+  auto fullscreen = j.find("fullscreen");
+  if (fullscreen != j.end() && fullscreen->is_boolean()) s.fullscreen = fullscreen->get<bool>();
+  out = s;
+  return true;
+}
+
+bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
+                        std::string* error) {
+  if (path.empty()) {
+    SetError(error, "no folder for the window settings");
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::path file(path);
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  if (ec) {
+    SetError(error, Format("cannot create {0}: {1}", file.parent_path().string(), ec.message()));
+    return false;
+  }
+  nlohmann::ordered_json j;
+  j["width"] = settings.width;
+  j["height"] = settings.height;
+  j["fullscreen"] = settings.fullscreen;
+  // Written beside the old file and renamed over it, so an interrupted run leaves the old one.
+  std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    out << j.dump() << "\n";
+    if (!out) {
+      SetError(error, Format("cannot write {0}", temp));
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    SetError(error, Format("cannot write {0}: {1}", path, ec.message()));
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool DesktopWindow::IsDisplayAvailable(std::string* reason) {
+  SDL_SetMainReady();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SetError(reason, SDL_GetError());
+    return false;
+  }
+  bool any = SDL_GetNumVideoDisplays() > 0;
+  if (!any) SetError(reason, "no display");
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return any;
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std::string* error) {
+  std::unique_ptr<DesktopWindow> w(new DesktopWindow());
+  w->options_ = options;
+  SDL_SetMainReady();
+  // A touch is reported as a touch only, never also as a mouse press.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    SetError(error, Format("cannot start the video system: {0}", SDL_GetError()));
+    return nullptr;
+  }
+  w->videoInitialised_ = true;
+
+  int width = std::max(options.width, 1);
+  int height = std::max(options.height, 1);
+  bool fullscreen = options.fullscreen;
+  if (options.rememberSize) {
+    std::string path =
+        options.settingsPath.empty() ? DefaultWindowSettingsPath() : options.settingsPath;
+    w->options_.settingsPath = path;
+    WindowSettings remembered;
+    if (LoadWindowSettings(path, remembered)) {
+      width = remembered.width;
+      height = remembered.height;
+      fullscreen = fullscreen || remembered.fullscreen;
+      // A size from a larger screen than this one would open a window past its edges.
+      SDL_Rect usable;
+      if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= kMinWindowSide &&
+          usable.h >= kMinWindowSide) {
+        width = std::min(width, usable.w);
+        height = std::min(height, usable.h);
+      }
+    }
+  }
+  w->windowedWidth_ = width;
+  w->windowedHeight_ = height;
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  auto open = [&](bool es) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (es) {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, 0);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    }
+    w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (w->window_ == nullptr) return false;
+    w->context_ = SDL_GL_CreateContext(w->window_);
+    if (w->context_ == nullptr) {
+      SDL_DestroyWindow(w->window_);
+      w->window_ = nullptr;
+      return false;
+    }
+    return true;
+  };
+  std::string esError;
+  bool opened = false;
+  if (!options.forceDesktopGl) {
+    opened = open(true);
+    if (!opened) esError = SDL_GetError();
+  }
+  if (opened) {
+    w->isGlEs_ = true;
+  } else {
+    opened = open(false);
+    if (!opened) {
+      SetError(error, Format("cannot open a window with OpenGL ES 2.0 ({0}) or OpenGL 2.1 ({1})",
+                             esError.empty() ? "not tried" : esError, SDL_GetError()));
+      return nullptr;
+    }
+  }
+  SDL_GL_MakeCurrent(w->window_, w->context_);
+  if (SDL_GL_SetSwapInterval(options.vsync ? 1 : 0) != 0 && options.vsync) {
+    Log::Info(Format("vsync is not available: {0}", SDL_GetError()));
+  }
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  w->glDescription_ =
+      Format("{0} ({1})", version ? version : "?", rendererName ? rendererName : "?");
+
+  std::string rendererError;
+  w->renderer_ = GlRenderer::Create(&rendererError);
+  if (!w->renderer_) {
+    SetError(error, Format("cannot draw with {0}: {1}", w->glDescription_, rendererError));
+    return nullptr;
+  }
+  w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  // SDL starts with text input on; the game asks for it when an input field is focused.
+  SDL_StopTextInput();
+  w->UpdateDrawableSize();
+  w->input_.widthPx = w->widthPx_;
+  w->input_.heightPx = w->heightPx_;
+  return w;
+}
+
+DesktopWindow::~DesktopWindow() {
+  if (window_ != nullptr && options_.rememberSize) SaveSettings();
+  renderer_.reset();  // its GL objects go while the context is still current
+  if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopWindow::SaveSettings() {
+  if (!options_.rememberSize || window_ == nullptr) return;
+  WindowSettings s;
+  s.width = windowedWidth_;
+  s.height = windowedHeight_;
+  s.fullscreen = fullscreen_;
+  std::string error;
+  if (!SaveWindowSettings(options_.settingsPath, s, &error)) {
+    Log::Warning(Format("The window size is not remembered: {0}", error));
+  }
+}
+
+void DesktopWindow::UpdateDrawableSize() {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w <= 0 || h <= 0) SDL_GetWindowSize(window_, &w, &h);
+  widthPx_ = std::max(w, 1);
+  heightPx_ = std::max(h, 1);
+}
+
+Vec2 DesktopWindow::ToPixels(float windowX, float windowY) const {
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_, &ww, &wh);
+  float sx = ww > 0 ? static_cast<float>(widthPx_) / static_cast<float>(ww) : 1.0f;
+  float sy = wh > 0 ? static_cast<float>(heightPx_) / static_cast<float>(wh) : 1.0f;
+  // SDL counts from the top-left; the renderer from the bottom-left.
+  return {windowX * sx, static_cast<float>(heightPx_) - windowY * sy};
+}
+
+void DesktopWindow::BeginInputFrame() {
+  InputFrame& f = input_;
+  f.pointerMoved = false;
+  f.buttonDown = {};
+  f.buttonUp = {};
+  f.keys.clear();
+  f.text.clear();
+  f.resized = false;
+  f.quitRequested = false;
+  // Touches that ended last frame are gone; the others stand still until an event moves them.
+  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                                [](const TouchState& t) {
+                                  return t.phase == TouchPhase::Ended ||
+                                         t.phase == TouchPhase::Canceled;
+                                }),
+                 touches_.end());
+  for (TouchState& t : touches_) {
+    t.delta = {};
+    if (t.endPending) {
+      t.phase = TouchPhase::Ended;
+      t.endPending = false;
+    } else {
+      t.phase = TouchPhase::Stationary;
+    }
+  }
+}
+
+const InputFrame& DesktopWindow::PollEvents() {
+  BeginInputFrame();
+  InputFrame& f = input_;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        f.quitRequested = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.windowID != SDL_GetWindowID(window_)) break;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            f.quitRequested = true;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED:
+            if (!fullscreen_ && e.window.data1 > 0 && e.window.data2 > 0) {
+              windowedWidth_ = static_cast<int>(e.window.data1);
+              windowedHeight_ = static_cast<int>(e.window.data2);
+            }
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            f.focused = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            f.focused = false;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            f.minimized = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            f.minimized = false;
+            break;
+          case SDL_WINDOWEVENT_ENTER:
+            f.pointerInside = true;
+            break;
+          case SDL_WINDOWEVENT_LEAVE:
+            f.pointerInside = false;
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        // The mouse reports whole pixels: take the pixel's centre.
+        f.pointerPosition =
+            ToPixels(static_cast<float>(e.motion.x) + 0.5f, static_cast<float>(e.motion.y) + 0.5f);
+        f.pointerMoved = true;
+        f.pointerInside = true;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        int b = ButtonIndex(e.button.button);
+        if (b < 0) break;
+        f.pointerPosition =
+            ToPixels(static_cast<float>(e.button.x) + 0.5f, static_cast<float>(e.button.y) + 0.5f);
+        bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        (down ? f.buttonDown : f.buttonUp)[static_cast<std::size_t>(b)] = true;
+        f.buttonHeld[static_cast<std::size_t>(b)] = down;
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        Vec2 p{e.tfinger.x * static_cast<float>(widthPx_),
+               (1.0f - e.tfinger.y) * static_cast<float>(heightPx_)};
+        std::int64_t id = static_cast<std::int64_t>(e.tfinger.fingerId);
+        auto it = std::find_if(touches_.begin(), touches_.end(),
+                               [id](const TouchState& t) { return t.id == id; });
+        if (e.type == SDL_FINGERDOWN) {
+          if (it != touches_.end()) touches_.erase(it);  // a lost "up" of a reused id
+          touches_.push_back({id, TouchPhase::Began, p, {}, false});
+          break;
+        }
+        if (it == touches_.end() || it->phase == TouchPhase::Ended) break;
+        it->delta = it->delta + (p - it->position);
+        it->position = p;
+        if (e.type == SDL_FINGERMOTION) {
+          if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
+        } else if (it->phase == TouchPhase::Began) {
+          it->endPending = true;  // reported as Began now, Ended next frame
+        } else {
+          it->phase = TouchPhase::Ended;
+        }
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        if (e.key.windowID != 0 && e.key.windowID != SDL_GetWindowID(window_)) break;
+        bool down = e.type == SDL_KEYDOWN;
+        if (e.key.keysym.sym == SDLK_F11) {
+          if (down && !e.key.repeat) SetFullscreen(!fullscreen_);
+          break;
+        }
+        Key k;
+        if (!MapKey(e.key.keysym.sym, k)) break;
+        f.keys.push_back({k, down, down && e.key.repeat != 0});
+        f.keyHeld[static_cast<std::size_t>(k)] = down;
+        break;
+      }
+      case SDL_TEXTINPUT:
+        if (textInput_) f.text += e.text.text;
+        break;
+      default:
+        break;
+    }
+  }
+  f.touches.clear();
+  for (const TouchState& t : touches_) f.touches.push_back({t.id, t.phase, t.position, t.delta});
+
+  int oldW = widthPx_, oldH = heightPx_;
+  UpdateDrawableSize();
+  f.resized = widthPx_ != oldW || heightPx_ != oldH;
+  f.widthPx = widthPx_;
+  f.heightPx = heightPx_;
+  return f;
+}
+
+void DesktopWindow::SetTextInput(bool on) {
+  if (on == textInput_) return;
+  textInput_ = on;
+  if (on) {
+    SDL_StartTextInput();
+  } else {
+    SDL_StopTextInput();
+  }
+}
+
+void DesktopWindow::Minimize() { SDL_MinimizeWindow(window_); }
+
+void DesktopWindow::SetFullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning(
+        Format("Cannot change to {0}: {1}", on ? "fullscreen" : "a window", SDL_GetError()));
+    return;
+  }
+  fullscreen_ = on;
+}
+
+bool DesktopWindow::WriteScreenshot(const std::string& path, std::string* error) {
+  std::shared_ptr<Texture> shot = renderer_->Capture(widthPx_, heightPx_);
+  if (!shot) {
+    SetError(error, Format("cannot read the picture for {0}", path));
+    return false;
+  }
+  // What the window shows is opaque, whatever the buffer's alpha says.
+  Color32* p = shot->data();
+  for (std::size_t i = 0; i < shot->GetPixels().size(); ++i) p[i].a = 255;
+  return SavePng(*shot, path, error);
+}
+
+void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
+
+std::uint32_t DesktopWindow::windowId() const { return SDL_GetWindowID(window_); }
+
+}  // namespace engine

@@ -1,0 +1,124 @@
+// The desktop window: SDL2 with an OpenGL ES 2.0 context (desktop GL 2.1 when ES is missing),
+// this frame's input, presenting, screenshots, and the window size remembered between runs.
+// With SDL_VIDEODRIVER=offscreen it draws through EGL without any X server, which is how tests
+// take pictures.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/backend/desktop/InputFrame.h"
+#include "engine/draw/GlRenderer.h"
+
+struct SDL_Window;
+
+namespace engine {
+
+// What is remembered of the window between runs.
+struct WindowSettings {
+  int width = 0, height = 0;  // window size in screen points, when not fullscreen
+  bool fullscreen = false;
+};
+
+// $XDG_CONFIG_HOME/pairs/window.json, or ~/.config/pairs/window.json when XDG_CONFIG_HOME is not
+// set; "" when neither folder can be named.
+std::string DefaultWindowSettingsPath();
+// False (and `out` unchanged) when the file is missing or holds no usable size.
+bool LoadWindowSettings(const std::string& path, WindowSettings& out);
+// Creates the folder when needed.
+bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
+                        std::string* error = nullptr);
+
+class DesktopWindow {
+ public:
+  struct Options {
+    std::string title = "Pairs";
+    // The size of a first run, in screen points; a remembered size replaces it.
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool rememberSize = true;
+    // Where the size is remembered; "" for DefaultWindowSettingsPath().
+    std::string settingsPath;
+    bool vsync = true;
+    // Skips the OpenGL ES context and asks for desktop GL 2.1 straight away (to test the
+    // fallback).
+    bool forceDesktopGl = false;
+  };
+
+  // Whether SDL can open a window here; the reason in *reason when not (the program then says
+  // to use --headless).
+  static bool IsDisplayAvailable(std::string* reason = nullptr);
+  // Opens the window with its GL context current and the renderer built. Null with a reason.
+  static std::unique_ptr<DesktopWindow> Create(const Options& options,
+                                               std::string* error = nullptr);
+  // Remembers the window size (when asked to) and closes the window.
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  // Collects the input since the last call. F11 toggles fullscreen here and is not reported.
+  const InputFrame& PollEvents();
+  const InputFrame& input() const { return input_; }
+
+  // Typed text arrives in InputFrame::text only while text input is on (off at start); on
+  // touch devices this shows the on-screen keyboard.
+  void SetTextInput(bool on);
+  bool textInput() const { return textInput_; }
+
+  // The application's "go to background".
+  void Minimize();
+  void SetFullscreen(bool on);
+  bool fullscreen() const { return fullscreen_; }
+
+  // Drawable size in pixels (larger than the window's size in points on high-density screens).
+  int widthPx() const { return widthPx_; }
+  int heightPx() const { return heightPx_; }
+
+  GlRenderer& renderer() { return *renderer_; }
+  // Draws the list into the whole window.
+  void Draw(const DrawList& list) { renderer_->Draw(list, widthPx_, heightPx_); }
+  // Writes what was drawn since the last Present as a PNG (opaque). Call it after drawing and
+  // before Present: the swap discards the pixels.
+  bool WriteScreenshot(const std::string& path, std::string* error = nullptr);
+  // Shows the frame (waits for the display's refresh when vsync is on).
+  void Present();
+
+  // Whether the context is OpenGL ES (false: the desktop GL 2.1 fallback).
+  bool isGlEs() const { return isGlEs_; }
+  // GL_VERSION and GL_RENDERER, for the log.
+  const std::string& glDescription() const { return glDescription_; }
+  // SDL's id of the window (events carry it).
+  std::uint32_t windowId() const;
+  // Writes the remembered size now (it is also written when the window closes).
+  void SaveSettings();
+
+ private:
+  DesktopWindow() = default;
+  void UpdateDrawableSize();
+  void BeginInputFrame();
+  Vec2 ToPixels(float windowX, float windowY) const;
+
+  Options options_;
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  std::unique_ptr<GlRenderer> renderer_;
+  bool videoInitialised_ = false;
+  bool isGlEs_ = false;
+  std::string glDescription_;
+  int widthPx_ = 0, heightPx_ = 0;
+  bool fullscreen_ = false;
+  bool textInput_ = false;
+  // The last size while not fullscreen, in points: what the next run opens with.
+  int windowedWidth_ = 0, windowedHeight_ = 0;
+
+  struct TouchState {
+    std::int64_t id;
+    TouchPhase phase;
+    Vec2 position, delta;
+    bool endPending;
+  };
+  std::vector<TouchState> touches_;
+  InputFrame input_;
+};
+
+}  // namespace engine

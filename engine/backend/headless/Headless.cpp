@@ -1,0 +1,89 @@
+// The headless backend.
+#include "engine/backend/headless/Headless.h"
+
+#include "engine/core/Camera.h"
+#include "engine/core/Log.h"
+#include "engine/services/AppControl.h"
+
+namespace engine {
+
+namespace {
+class HeadlessActivity final : public AppActivity {
+ public:
+  explicit HeadlessActivity(int* counter) : counter_(counter) {}
+  bool MoveTaskToBack(bool, std::string*) override {
+    ++*counter_;
+    Log::Info("Application moved to the background.");
+    return true;
+  }
+
+ private:
+  int* counter_;
+};
+}  // namespace
+
+HeadlessBackend::HeadlessBackend(Engine& engine) : engine_(engine) {
+  AppControl::Install([this](std::string*) { return std::make_unique<HeadlessActivity>(&backgroundRequests_); });
+}
+
+HeadlessBackend::~HeadlessBackend() { AppControl::Install(nullptr); }
+
+InputFrame& HeadlessBackend::At(size_t offset) {
+  while (queued_.size() <= offset) queued_.emplace_back();
+  return queued_[offset];
+}
+
+void HeadlessBackend::Tap(Vec2 px) {
+  At(0).buttons.push_back({0, true, px});
+  At(1).buttons.push_back({0, false, px});
+}
+
+void HeadlessBackend::TapWorld(Vec3 world) {
+  Camera* cam = Camera::main();
+  if (!cam) {
+    Log::Warning("TapWorld: there is no camera.");
+    return;
+  }
+  Tap(cam->WorldToScreenPoint(world));
+}
+
+void HeadlessBackend::Press(Vec2 px) { At(0).buttons.push_back({0, true, px}); }
+void HeadlessBackend::Release(Vec2 px) { At(0).buttons.push_back({0, false, px}); }
+
+void HeadlessBackend::MovePointer(Vec2 px) {
+  At(0).pointerMoved = true;
+  At(0).pointerPosition = px;
+}
+
+void HeadlessBackend::PressKey(Key key) {
+  At(0).keys.push_back({key, true});
+  At(1).keys.push_back({key, false});
+}
+
+void HeadlessBackend::KeyDown(Key key) { At(0).keys.push_back({key, true}); }
+void HeadlessBackend::KeyUp(Key key) { At(0).keys.push_back({key, false}); }
+void HeadlessBackend::Type(const std::string& utf8) { At(0).text += utf8; }
+void HeadlessBackend::Touch(int id, Vec2 px, TouchPhase phase) { At(0).touches.push_back({id, px, phase}); }
+
+void HeadlessBackend::Step() {
+  InputFrame frame;
+  if (!queued_.empty()) {
+    frame = std::move(queued_.front());
+    queued_.pop_front();
+  }
+  engine_.Step(kStepSeconds, frame);
+}
+
+void HeadlessBackend::RunFrames(int frames) {
+  for (int i = 0; i < frames; ++i) Step();
+}
+
+bool HeadlessBackend::RunUntil(const std::function<bool()>& done, int maxFrames) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    Step();
+  }
+  return done();
+}
+
+}  // namespace engine

@@ -1,0 +1,661 @@
+// The OpenGL ES 2.0 / WebGL 1 renderer: atlas pages, one streamed vertex buffer per frame,
+// batches of quads that share a GL texture.
+//
+// Only <GLES2/gl2.h> and what WebGL 1 allows: GLSL #version 100, attribute locations bound
+// before linking, no vertex array objects, 16-bit indices, internal format == format, textures
+// of any size with CLAMP_TO_EDGE and no mipmaps. Pixels go to the GPU with premultiplied alpha,
+// so linear filtering never darkens the edges of transparent pictures.
+#include "engine/draw/GlRenderer.h"
+
+#include <GLES2/gl2.h>
+#include <stb/stb_rect_pack.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/draw/Shaders.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int kPreferredPageSize = 2048;
+constexpr int kMaxAtlasPages = 4;
+// Each picture in a page has a border of its own edge pixels, so that linear filtering at the
+// picture's edge samples the picture and not its neighbour.
+constexpr int kAtlasPadding = 1;
+// 16-bit indices address 65536 vertices: 16384 quads per draw call.
+constexpr int kMaxQuadsPerBatch = 16384;
+// A block of white pixels in every page lets solid rectangles join the page's batch.
+constexpr int kWhiteBlock = 4;
+
+struct Vertex {
+  float x, y;
+  float u, v;
+  std::uint8_t r, g, b, a;
+};
+static_assert(sizeof(Vertex) == 20, "vertex layout is given to GL by hand");
+
+std::uint8_t Premultiply(std::uint8_t c, std::uint8_t a) {
+  return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 127) / 255);
+}
+
+Color32 PremultipliedTint(Color c) {
+  float a = Clamp01(c.a);
+  auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
+  return {byte(c.r * a), byte(c.g * a), byte(c.b * a), byte(a)};
+}
+
+GLuint Compile(GLenum type, const std::string& source, std::string* log) {
+  GLuint shader = glCreateShader(type);
+  const char* text = source.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string info(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, length, nullptr, info.data());
+    if (log) *log = info.c_str();
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+// GLSL 1.20 for desktop GL 2.1 contexts that do not take GLSL ES 1.00: only the version line
+// differs, the precision statements sit behind GL_ES.
+std::string ToDesktopGlsl(const char* source) {
+  std::string s = source;
+  const std::string es = "#version 100";
+  if (s.compare(0, es.size(), es) == 0) s.replace(0, es.size(), "#version 120");
+  return s;
+}
+
+GLuint Link(const std::string& vs, const std::string& fs, std::string* log) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, log);
+  if (!v) return 0;
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, log);
+  if (!f) {
+    glDeleteShader(v);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, v);
+  glAttachShader(program, f);
+  glBindAttribLocation(program, shaders::kPositionLocation, "aPosition");
+  glBindAttribLocation(program, shaders::kUvLocation, "aUv");
+  glBindAttribLocation(program, shaders::kColorLocation, "aColor");
+  glLinkProgram(program);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string info(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, length, nullptr, info.data());
+    if (log) *log = info.c_str();
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+GLuint NewTexture() {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  // Pages stay where they are made: the packer's state points into itself.
+  struct Page {
+    GLuint texture = 0;
+    stbrp_context packer{};
+    std::vector<stbrp_node> nodes;
+    int liveSlots = 0;
+    float whiteU = 0, whiteV = 0;
+  };
+
+  // What the renderer knows of one Texture.
+  struct Entry {
+    std::weak_ptr<Texture> texture;
+    int page = -1;     // atlas page, or -1 for a GL texture of its own
+    GLuint own = 0;    // that texture
+    int x = 0, y = 0;  // the picture's bottom-left pixel in its page
+    int width = 0, height = 0;
+    std::uint64_t uploadedVersion = 0;
+    bool placed = false;
+    bool tooLarge = false;
+  };
+
+  struct Batch {
+    GLuint texture;
+    int firstVertex;
+    int quads;
+  };
+
+  GLuint program = 0;
+  GLint viewProjectionUniform = -1;
+  GLint textureUniform = -1;
+  GLuint vertexBuffer = 0, indexBuffer = 0;
+  bool desktopGlsl = false;
+  int pageSize = kPreferredPageSize;
+  int maxTextureSize = kPreferredPageSize;
+
+  std::vector<std::unique_ptr<Page>> pages;
+  std::unordered_map<std::uint64_t, Entry> entries;
+  std::vector<Vertex> vertices;
+  std::vector<Batch> batches;
+  // Font pages drawn this frame, held until the frame is on screen: a font may start new pages
+  // while the frame is built.
+  std::vector<std::shared_ptr<Texture>> keepAlive;
+  std::vector<Entry*> ownTouched;
+  RenderStats stats;
+
+  ~Impl() {
+    for (auto& [id, e] : entries) {
+      if (e.own) glDeleteTextures(1, &e.own);
+    }
+    for (auto& p : pages) glDeleteTextures(1, &p->texture);
+    if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
+    if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
+    if (program) glDeleteProgram(program);
+  }
+
+  // Four of the largest fit in a page, borders and the white block included.
+  int atlasMaxSide() const { return (pageSize - kWhiteBlock) / 2 - 2 * kAtlasPadding; }
+
+  void ResetPacker(Page& p) {
+    p.nodes.assign(static_cast<std::size_t>(pageSize), stbrp_node{});
+    stbrp_init_target(&p.packer, pageSize, pageSize, p.nodes.data(),
+                      static_cast<int>(p.nodes.size()));
+    p.liveSlots = 0;
+    // The white block goes first, so every page can draw solid rectangles.
+    stbrp_rect white{};
+    white.w = white.h = kWhiteBlock;
+    stbrp_pack_rects(&p.packer, &white, 1);
+    std::vector<Color32> pixels(kWhiteBlock * kWhiteBlock, Color32{255, 255, 255, 255});
+    glBindTexture(GL_TEXTURE_2D, p.texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, white.x, white.y, kWhiteBlock, kWhiteBlock, GL_RGBA,
+                    GL_UNSIGNED_BYTE, pixels.data());
+    p.whiteU = (static_cast<float>(white.x) + kWhiteBlock * 0.5f) / static_cast<float>(pageSize);
+    p.whiteV = (static_cast<float>(white.y) + kWhiteBlock * 0.5f) / static_cast<float>(pageSize);
+  }
+
+  bool AddPage() {
+    if (static_cast<int>(pages.size()) >= kMaxAtlasPages) return false;
+    auto p = std::make_unique<Page>();
+    p->texture = NewTexture();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pageSize, pageSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+    pages.push_back(std::move(p));
+    ResetPacker(*pages.back());
+    return true;
+  }
+
+  // The picture with a border of repeated edge pixels, premultiplied.
+  static std::vector<Color32> PaddedPixels(const Texture& t, int pad) {
+    int w = t.width(), h = t.height();
+    int pw = w + 2 * pad, ph = h + 2 * pad;
+    std::vector<Color32> out(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
+    for (int y = 0; y < ph; ++y) {
+      int sy = std::clamp(y - pad, 0, h - 1);
+      for (int x = 0; x < pw; ++x) {
+        Color32 c = t.GetPixels()[static_cast<std::size_t>(std::clamp(x - pad, 0, w - 1)) +
+                                  static_cast<std::size_t>(w) * sy];
+        out[static_cast<std::size_t>(x) + static_cast<std::size_t>(pw) * y] = {
+            Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
+      }
+    }
+    return out;
+  }
+
+  void Upload(Entry& e, const Texture& t) {
+    if (e.page >= 0) {
+      std::vector<Color32> pixels = PaddedPixels(t, kAtlasPadding);
+      glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, e.x - kAtlasPadding, e.y - kAtlasPadding,
+                      t.width() + 2 * kAtlasPadding, t.height() + 2 * kAtlasPadding, GL_RGBA,
+                      GL_UNSIGNED_BYTE, pixels.data());
+    } else {
+      std::vector<Color32> pixels = PaddedPixels(t, 0);
+      glBindTexture(GL_TEXTURE_2D, e.own);
+      if (e.uploadedVersion == 0) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+      } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                        pixels.data());
+      }
+    }
+    e.uploadedVersion = t.version();
+    ++stats.textureUploads;
+  }
+
+  void Release(Entry& e) {
+    if (e.own) {
+      glDeleteTextures(1, &e.own);
+      e.own = 0;
+    }
+    if (e.page >= 0 && e.placed) {
+      Page& p = *pages[static_cast<std::size_t>(e.page)];
+      // A page whose pictures are all gone starts empty again (the packer cannot free one slot).
+      if (--p.liveSlots == 0) ResetPacker(p);
+    }
+    e.page = -1;
+    e.placed = false;
+    e.uploadedVersion = 0;
+  }
+
+  void MakeOwn(Entry& e, const Texture& t) {
+    e.page = -1;
+    e.own = NewTexture();
+    e.width = t.width();
+    e.height = t.height();
+    e.placed = true;
+    e.uploadedVersion = 0;
+  }
+
+  // Packs pictures into the pages: as many as fit into the existing pages, then new pages;
+  // returns those that found no room.
+  std::vector<std::pair<Entry*, const Texture*>> Pack(
+      std::vector<std::pair<Entry*, const Texture*>> pending) {
+    for (std::size_t pageIndex = 0; !pending.empty(); ++pageIndex) {
+      if (pageIndex >= pages.size() && !AddPage()) break;
+      Page& page = *pages[pageIndex];
+      std::vector<stbrp_rect> rects(pending.size());
+      for (std::size_t i = 0; i < pending.size(); ++i) {
+        rects[i] = {};
+        rects[i].id = static_cast<int>(i);
+        rects[i].w = pending[i].second->width() + 2 * kAtlasPadding;
+        rects[i].h = pending[i].second->height() + 2 * kAtlasPadding;
+      }
+      stbrp_pack_rects(&page.packer, rects.data(), static_cast<int>(rects.size()));
+      std::vector<std::pair<Entry*, const Texture*>> left;
+      for (const stbrp_rect& r : rects) {
+        auto [e, t] = pending[static_cast<std::size_t>(r.id)];
+        if (!r.was_packed) {
+          left.push_back({e, t});
+          continue;
+        }
+        e->page = static_cast<int>(pageIndex);
+        e->x = r.x + kAtlasPadding;
+        e->y = r.y + kAtlasPadding;
+        e->width = t->width();
+        e->height = t->height();
+        e->placed = true;
+        e->uploadedVersion = 0;
+        ++page.liveSlots;
+        Upload(*e, *t);
+      }
+      pending = std::move(left);
+    }
+    return pending;
+  }
+
+  Entry& EntryFor(const std::shared_ptr<Texture>& t) {
+    auto [it, inserted] = entries.try_emplace(t->id());
+    if (inserted) it->second.texture = t;
+    return it->second;
+  }
+
+  // Drops what belongs to textures nobody holds any more.
+  void Purge() {
+    for (auto it = entries.begin(); it != entries.end();) {
+      if (it->second.texture.expired()) {
+        Release(it->second);
+        it = entries.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  // Makes sure every texture of the frame's quads has a place on the GPU and current pixels.
+  void PrepareQuadTextures(const DrawList& list, const std::vector<std::uint32_t>& order) {
+    std::vector<std::pair<Entry*, const Texture*>> pending;
+    std::vector<const std::shared_ptr<Texture>*> used;
+    std::unordered_set<std::uint64_t> seen;
+    for (std::uint32_t index : order) {
+      const DrawItem& item = list.items()[index];
+      if (item.kind != DrawKind::Quad) continue;
+      const std::shared_ptr<Texture>& t = list.quads()[item.index].texture;
+      if (!t || t->empty() || !seen.insert(t->id()).second) continue;
+      used.push_back(&t);
+      Entry& e = EntryFor(t);
+      if (e.tooLarge) continue;
+      if (e.placed && (e.width != t->width() || e.height != t->height())) Release(e);
+      if (e.placed) {
+        if (e.uploadedVersion != t->version()) Upload(e, *t);
+        continue;
+      }
+      if (t->width() > maxTextureSize || t->height() > maxTextureSize) {
+        Log::Warning(Format("A texture of {0}x{1} is larger than this GPU allows ({2}); not drawn",
+                            t->width(), t->height(), maxTextureSize));
+        e.tooLarge = true;
+        continue;
+      }
+      bool fitsAtlas =
+          t->atlasAllowed() && t->width() <= atlasMaxSide() && t->height() <= atlasMaxSide();
+      if (!fitsAtlas) {
+        MakeOwn(e, *t);
+        Upload(e, *t);
+        continue;
+      }
+      pending.push_back({&e, t.get()});
+    }
+    if (pending.empty()) return;
+    // One call for all of them: the packer sorts by height only within a call.
+    pending = Pack(std::move(pending));
+    if (pending.empty()) return;
+    // The pages are full of pictures from earlier frames: start the pages over with only what
+    // this frame draws.
+    for (auto& [id, e] : entries) {
+      if (e.page >= 0) {
+        e.page = -1;
+        e.placed = false;
+        e.uploadedVersion = 0;
+      }
+    }
+    for (auto& p : pages) ResetPacker(*p);
+    pending.clear();
+    for (const std::shared_ptr<Texture>* t : used) {
+      Entry& e = entries[(*t)->id()];
+      if (!e.placed && !e.tooLarge) pending.push_back({&e, t->get()});
+    }
+    pending = Pack(std::move(pending));
+    // More than all pages hold in one frame: the rest get textures of their own.
+    for (auto [e, t] : pending) {
+      MakeOwn(*e, *t);
+      Upload(*e, *t);
+    }
+  }
+
+  void Emit(GLuint texture, const Vertex (&quad)[4]) {
+    if (batches.empty() || batches.back().texture != texture ||
+        batches.back().quads >= kMaxQuadsPerBatch) {
+      batches.push_back({texture, static_cast<int>(vertices.size()), 0});
+    }
+    vertices.insert(vertices.end(), quad, quad + 4);
+    ++batches.back().quads;
+    ++stats.quads;
+  }
+
+  // Four corners of a local rectangle through the matrix, with their texture coordinates.
+  void EmitRect(GLuint texture, const Mat4& m, float x0, float y0, float x1, float y1, float u0,
+                float v0, float u1, float v1, Color32 c) {
+    Vertex quad[4];
+    const float xs[4] = {x0, x1, x1, x0};
+    const float ys[4] = {y0, y0, y1, y1};
+    const float us[4] = {u0, u1, u1, u0};
+    const float vs[4] = {v0, v0, v1, v1};
+    for (int i = 0; i < 4; ++i) {
+      Vec3 p = m.TransformPoint({xs[i], ys[i], 0});
+      quad[i] = {p.x, p.y, us[i], vs[i], c.r, c.g, c.b, c.a};
+    }
+    Emit(texture, quad);
+  }
+
+  // The white pixel to draw a solid rectangle with: the current batch's page if it has one.
+  void WhiteFor(GLuint& texture, float& u, float& v) {
+    if (pages.empty()) AddPage();
+    const Page* chosen = pages.front().get();
+    if (!batches.empty()) {
+      for (const auto& p : pages) {
+        if (p->texture == batches.back().texture) chosen = p.get();
+      }
+    }
+    texture = chosen->texture;
+    u = chosen->whiteU;
+    v = chosen->whiteV;
+  }
+
+  void BuildQuad(const QuadDraw& q) {
+    Color32 tint = PremultipliedTint(q.color);
+    if (tint.a == 0) return;
+    float x0 = q.local.xMin(), x1 = q.local.xMax();
+    if (q.mirrorX) {
+      x0 = -x0;
+      x1 = -x1;
+    }
+    float y0 = q.local.yMin(), y1 = q.local.yMax();
+    if (!q.texture) {
+      GLuint texture;
+      float u, v;
+      WhiteFor(texture, u, v);
+      EmitRect(texture, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
+      return;
+    }
+    if (q.texture->empty()) return;
+    auto it = entries.find(q.texture->id());
+    if (it == entries.end() || !it->second.placed) return;
+    const Entry& e = it->second;
+    float su0 = q.source.xMin(), sv0 = q.source.yMin();
+    float su1 = q.source.xMax(), sv1 = q.source.yMax();
+    GLuint texture;
+    float u0, v0, u1, v1;
+    if (e.page >= 0) {
+      float inv = 1.0f / static_cast<float>(pageSize);
+      texture = pages[static_cast<std::size_t>(e.page)]->texture;
+      u0 = (static_cast<float>(e.x) + su0) * inv;
+      u1 = (static_cast<float>(e.x) + su1) * inv;
+      v0 = (static_cast<float>(e.y) + sv0) * inv;
+      v1 = (static_cast<float>(e.y) + sv1) * inv;
+    } else {
+      texture = e.own;
+      float iw = 1.0f / static_cast<float>(e.width), ih = 1.0f / static_cast<float>(e.height);
+      u0 = su0 * iw;
+      u1 = su1 * iw;
+      v0 = sv0 * ih;
+      v1 = sv1 * ih;
+    }
+    EmitRect(texture, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
+  }
+
+  GLuint OwnTextureFor(const std::shared_ptr<Texture>& t) {
+    Entry& e = EntryFor(t);
+    if (!e.placed || e.page >= 0 || e.width != t->width() || e.height != t->height()) {
+      Release(e);
+      MakeOwn(e, *t);
+    }
+    if (std::find(ownTouched.begin(), ownTouched.end(), &e) == ownTouched.end()) {
+      ownTouched.push_back(&e);
+      keepAlive.push_back(t);
+    }
+    return e.own;
+  }
+
+  void BuildText(const TextDraw& td, float pixelsPerUnit) {
+    if (!td.font || td.text.empty()) return;
+    Color32 tint = PremultipliedTint(td.color);
+    if (tint.a == 0) return;
+    // How many screen pixels one local unit covers vertically.
+    float scaleY = std::sqrt(td.matrix.m[4] * td.matrix.m[4] + td.matrix.m[5] * td.matrix.m[5] +
+                             td.matrix.m[6] * td.matrix.m[6]);
+    float size = td.layout.size;
+    if (!(size > 0) || !(scaleY > 0)) return;
+    int rasterSize = Font::RasterSizeFor(size * scaleY * pixelsPerUnit);
+    float k = size / static_cast<float>(rasterSize);  // local units per raster pixel
+    Font& font = *td.font;
+    TextLayout layout = font.Layout(td.text, td.layout);
+    for (const LaidOutGlyph& g : layout.glyphs) {
+      const GlyphImage& image = font.GetGlyphImage(g.glyph, rasterSize);
+      if (image.page < 0) continue;
+      GlyphImage img = image;  // the reference ends with the next glyph
+      GLuint texture = OwnTextureFor(font.pages()[static_cast<std::size_t>(img.page)]);
+      EmitRect(texture, td.matrix, g.x + img.left * k, g.baseline + img.bottom * k,
+               g.x + img.right * k, g.baseline + img.top * k, img.uv.xMin(), img.uv.yMin(),
+               img.uv.xMax(), img.uv.yMax(), tint);
+    }
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
+  std::unique_ptr<GlRenderer> r(new GlRenderer());
+  Impl& m = *r->impl_;
+  std::string esLog, desktopLog;
+  m.program = Link(shaders::kVertex, shaders::kFragment, &esLog);
+  if (!m.program) {
+    m.program =
+        Link(ToDesktopGlsl(shaders::kVertex), ToDesktopGlsl(shaders::kFragment), &desktopLog);
+    m.desktopGlsl = m.program != 0;
+  }
+  if (!m.program) {
+    if (error) *error = Format("cannot build the shaders: {0} {1}", esLog, desktopLog);
+    return nullptr;
+  }
+  m.viewProjectionUniform = glGetUniformLocation(m.program, "uViewProjection");
+  m.textureUniform = glGetUniformLocation(m.program, "uTexture");
+
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  m.maxTextureSize = maxSize > 0 ? maxSize : 2048;
+  m.pageSize = std::min(kPreferredPageSize, m.maxTextureSize);
+
+  glGenBuffers(1, &m.vertexBuffer);
+  glGenBuffers(1, &m.indexBuffer);
+  // The same index pattern serves every batch: each batch's vertices start at 0 because its
+  // attribute pointers are set at its first vertex (GLES2 has no base vertex).
+  std::vector<std::uint16_t> indices(static_cast<std::size_t>(kMaxQuadsPerBatch) * 6);
+  for (int q = 0; q < kMaxQuadsPerBatch; ++q) {
+    auto base = static_cast<std::uint16_t>(q * 4);
+    std::uint16_t* i = &indices[static_cast<std::size_t>(q) * 6];
+    i[0] = base;
+    i[1] = static_cast<std::uint16_t>(base + 1);
+    i[2] = static_cast<std::uint16_t>(base + 2);
+    i[3] = static_cast<std::uint16_t>(base + 2);
+    i[4] = static_cast<std::uint16_t>(base + 3);
+    i[5] = base;
+  }
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  GLenum err = glGetError();
+  if (err != GL_NO_ERROR) {
+    if (error)
+      *error = Format("GL error {0} while setting up the renderer", static_cast<unsigned>(err));
+    return nullptr;
+  }
+  return r;
+}
+
+void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
+  Impl& m = *impl_;
+  m.stats = {};
+  m.stats.items = static_cast<int>(list.size());
+  m.vertices.clear();
+  m.batches.clear();
+  m.ownTouched.clear();
+  m.keepAlive.clear();
+  widthPx = std::max(widthPx, 1);
+  heightPx = std::max(heightPx, 1);
+
+  m.Purge();
+  std::vector<std::uint32_t> order = list.SortedOrder();
+  m.PrepareQuadTextures(list, order);
+  float pixelsPerUnit = list.camera.orthographicSize > 0
+                            ? static_cast<float>(heightPx) / (2.0f * list.camera.orthographicSize)
+                            : 1.0f;
+  for (std::uint32_t index : order) {
+    const DrawItem& item = list.items()[index];
+    if (item.kind == DrawKind::Quad) {
+      m.BuildQuad(list.quads()[item.index]);
+    } else {
+      m.BuildText(list.texts()[item.index], pixelsPerUnit);
+    }
+  }
+  // Font pages may have gained letters while the text was laid out.
+  for (Impl::Entry* e : m.ownTouched) {
+    std::shared_ptr<Texture> t = e->texture.lock();
+    if (t && e->uploadedVersion != t->version()) m.Upload(*e, *t);
+  }
+
+  glViewport(0, 0, widthPx, heightPx);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_STENCIL_TEST);
+  glDisable(GL_DITHER);
+  const Color& cc = list.camera.clearColor;
+  glClearColor(cc.r, cc.g, cc.b, cc.a);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  if (!m.vertices.empty()) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m.program);
+    Mat4 vp = list.camera.ViewProjection(widthPx, heightPx);
+    glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
+    glUniform1i(m.textureUniform, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
+                 m.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
+    glEnableVertexAttribArray(shaders::kPositionLocation);
+    glEnableVertexAttribArray(shaders::kUvLocation);
+    glEnableVertexAttribArray(shaders::kColorLocation);
+    for (const Impl::Batch& b : m.batches) {
+      auto offset = static_cast<std::uintptr_t>(b.firstVertex) * sizeof(Vertex);
+      auto at = [offset](std::size_t field) {
+        return reinterpret_cast<const void*>(offset + field);
+      };
+      glVertexAttribPointer(shaders::kPositionLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            at(offsetof(Vertex, x)));
+      glVertexAttribPointer(shaders::kUvLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            at(offsetof(Vertex, u)));
+      glVertexAttribPointer(shaders::kColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                            at(offsetof(Vertex, r)));
+      glBindTexture(GL_TEXTURE_2D, b.texture);
+      glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT, nullptr);
+      ++m.stats.drawCalls;
+    }
+    glDisableVertexAttribArray(shaders::kPositionLocation);
+    glDisableVertexAttribArray(shaders::kUvLocation);
+    glDisableVertexAttribArray(shaders::kColorLocation);
+  }
+
+  m.stats.atlasPages = static_cast<int>(m.pages.size());
+  for (const auto& [id, e] : m.entries) {
+    if (e.own) ++m.stats.ownTextures;
+  }
+  while (glGetError() != GL_NO_ERROR) ++m.stats.glErrors;
+}
+
+bool GlRenderer::ReadPixels(int x, int y, int width, int height, std::vector<Color32>& out) {
+  if (width <= 0 || height <= 0 || x < 0 || y < 0) return false;
+  out.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), Color32{});
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  return glGetError() == GL_NO_ERROR;
+}
+
+const RenderStats& GlRenderer::lastFrameStats() const { return impl_->stats; }
+int GlRenderer::atlasPageSize() const { return impl_->pageSize; }
+int GlRenderer::atlasMaxTextureSide() const { return impl_->atlasMaxSide(); }
+bool GlRenderer::usesDesktopGlsl() const { return impl_->desktopGlsl; }
+
+}  // namespace engine

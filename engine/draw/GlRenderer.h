@@ -1,0 +1,41 @@
+// The renderer over OpenGL ES 2.0, written within the WebGL 1 subset so that the desktop and the
+// browser share it. Sprite textures are packed at run time into shared atlas pages, and a frame
+// is one vertex buffer upload and one draw call per run of items on the same page.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/draw/Renderer.h"
+
+namespace engine {
+
+class GlRenderer final : public Renderer {
+ public:
+  // Needs the GL context current on this thread. Compiles the shaders as GLSL ES 1.00 and, for
+  // a desktop GL 2.1 context that refuses that, as GLSL 1.20. Null with a reason when neither
+  // works.
+  static std::unique_ptr<GlRenderer> Create(std::string* error = nullptr);
+  // Deletes the GL objects; the context must still be current.
+  ~GlRenderer() override;
+
+  void Draw(const DrawList& list, int widthPx, int heightPx) override;
+  bool ReadPixels(int x, int y, int width, int height, std::vector<Color32>& out) override;
+  const RenderStats& lastFrameStats() const override;
+
+  // Side of an atlas page in pixels (2048, or less when the GPU's textures are smaller).
+  int atlasPageSize() const;
+  // Textures up to this many pixels on either side go into atlas pages; larger ones (a table
+  // background) get a GL texture of their own.
+  int atlasMaxTextureSide() const;
+  // Whether the shaders were built as desktop GLSL 1.20 instead of GLSL ES 1.00.
+  bool usesDesktopGlsl() const;
+
+ private:
+  GlRenderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

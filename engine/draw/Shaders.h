@@ -1,0 +1,47 @@
+// The renderer's shaders, in GLSL ES 1.00 within WebGL 1's limits (the tests check them with
+// glslangValidator). One program draws everything: texture times a premultiplied vertex colour.
+#pragma once
+
+namespace engine::shaders {
+
+// Attribute locations are fixed before linking, never queried.
+inline constexpr int kPositionLocation = 0;
+inline constexpr int kUvLocation = 1;
+inline constexpr int kColorLocation = 2;
+
+inline constexpr const char* kVertex = R"(#version 100
+#ifdef GL_ES
+precision highp float;
+#endif
+attribute vec2 aPosition;
+attribute vec2 aUv;
+attribute vec4 aColor;
+uniform mat4 uViewProjection;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uViewProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+// Texture coordinates into a 2048-pixel atlas need more than mediump's 10 bits, so the fragment
+// shader asks for highp where the device has it.
+inline constexpr const char* kFragment = R"(#version 100
+#ifdef GL_ES
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+#endif
+uniform sampler2D uTexture;
+varying vec2 vUv;
+varying vec4 vColor;
+void main() {
+  gl_FragColor = texture2D(uTexture, vUv) * vColor;
+}
+)";
+
+}  // namespace engine::shaders

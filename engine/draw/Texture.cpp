@@ -1,0 +1,209 @@
+// Texture pixels, bilinear lookup, PNG reading and writing through stb, and sprite geometry.
+#include "engine/draw/Texture.h"
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+std::uint64_t NextTextureId() {
+  // No threads in the engine, so a plain counter is enough.
+  static std::uint64_t next = 1;
+  return next++;
+}
+
+std::uint8_t ToByte(float v) {
+  float c = Clamp01(v) * 255.0f;
+  return static_cast<std::uint8_t>(std::lround(c));
+}
+
+}  // namespace
+
+Color32 ToColor32(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Color ToColor(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+Texture::Texture(int width, int height)
+    : id_(NextTextureId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+}
+
+Texture::Texture(int width, int height, std::vector<Color32> pixels) : Texture(width, height) {
+  SetPixels(std::move(pixels));
+}
+
+bool Texture::SetPixels(std::vector<Color32> pixels) {
+  if (pixels.size() != pixels_.size()) return false;
+  pixels_ = std::move(pixels);
+  return true;
+}
+
+Color32 Texture::GetPixel(int x, int y) const {
+  if (empty()) return {0, 0, 0, 0};
+  x = std::clamp(x, 0, width_ - 1);
+  y = std::clamp(y, 0, height_ - 1);
+  return pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y];
+}
+
+void Texture::SetPixel(int x, int y, Color32 c) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y] = c;
+}
+
+Color Texture::GetPixelBilinear(float u, float v) const {
+  if (empty()) return Color::Clear();
+  // Texel space with texel centres on whole numbers.
+  float px = u * static_cast<float>(width_) - 0.5f;
+  float py = v * static_cast<float>(height_) - 0.5f;
+  if (!std::isfinite(px)) px = 0;
+  if (!std::isfinite(py)) py = 0;
+  px = std::clamp(px, 0.0f, static_cast<float>(width_ - 1));
+  py = std::clamp(py, 0.0f, static_cast<float>(height_ - 1));
+  int x0 = static_cast<int>(std::floor(px));
+  int y0 = static_cast<int>(std::floor(py));
+  float fx = px - static_cast<float>(x0);
+  float fy = py - static_cast<float>(y0);
+  int x1 = std::min(x0 + 1, width_ - 1);
+  int y1 = std::min(y0 + 1, height_ - 1);
+  Color32 p00 = GetPixel(x0, y0), p10 = GetPixel(x1, y0);
+  Color32 p01 = GetPixel(x0, y1), p11 = GetPixel(x1, y1);
+  auto mix = [&](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    float bottom = Lerp(static_cast<float>(a), static_cast<float>(b), fx);
+    float top = Lerp(static_cast<float>(c), static_cast<float>(d), fx);
+    return Lerp(bottom, top, fy) / 255.0f;
+  };
+  return {mix(p00.r, p10.r, p01.r, p11.r), mix(p00.g, p10.g, p01.g, p11.g),
+          mix(p00.b, p10.b, p01.b, p11.b), mix(p00.a, p10.a, p01.a, p11.a)};
+}
+
+namespace {
+
+constexpr int kMaxPictureSide = 16384;
+
+std::shared_ptr<Texture> FromDecoded(unsigned char* data, int w, int h) {
+  auto texture = std::make_shared<Texture>(w, h);
+  Color32* out = texture->data();
+  // stb gives the top row first; our textures start with the bottom row.
+  std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(out + static_cast<std::size_t>(w) * (h - 1 - y),
+                data + rowBytes * static_cast<std::size_t>(y), rowBytes);
+  }
+  return texture;
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+static_assert(sizeof(Color32) == 4, "pixels are handed to stb and GL as packed RGBA bytes");
+
+std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
+                                               std::string* error) {
+  if (data == nullptr || size == 0) {
+    SetError(error, "empty picture data");
+    return nullptr;
+  }
+  if (size > static_cast<std::size_t>(0x7fffffff)) {
+    SetError(error, "picture data too large");
+    return nullptr;
+  }
+  int w = 0, h = 0, channels = 0;
+  const auto* bytes = static_cast<const stbi_uc*>(data);
+  int len = static_cast<int>(size);
+  if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
+    SetError(error, Format("not a readable picture ({0})", stbi_failure_reason()));
+    return nullptr;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
+    SetError(error, Format("picture size {0}x{1} is out of range", w, h));
+    return nullptr;
+  }
+  unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
+  if (decoded == nullptr) {
+    SetError(error, Format("cannot decode the picture ({0})", stbi_failure_reason()));
+    return nullptr;
+  }
+  auto texture = FromDecoded(decoded, w, h);
+  stbi_image_free(decoded);
+  return texture;
+}
+
+std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    SetError(error, Format("cannot open {0}", path));
+    return nullptr;
+  }
+  std::vector<unsigned char> bytes;
+  unsigned char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  bool readError = std::ferror(f) != 0;
+  std::fclose(f);
+  if (readError) {
+    SetError(error, Format("cannot read {0}", path));
+    return nullptr;
+  }
+  std::string reason;
+  auto texture = LoadTextureFromMemory(bytes.data(), bytes.size(), &reason);
+  if (!texture) SetError(error, Format("{0}: {1}", path, reason));
+  return texture;
+}
+
+bool SavePng(const Texture& texture, const std::string& path, std::string* error) {
+  if (texture.empty()) {
+    SetError(error, Format("cannot write {0}: the picture is empty", path));
+    return false;
+  }
+  // Image files start with the top row, which is the last one in memory.
+  int w = texture.width(), h = texture.height();
+  std::vector<Color32> flipped(texture.GetPixels().size());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(flipped.data() + static_cast<std::size_t>(w) * y,
+                texture.GetPixels().data() + static_cast<std::size_t>(w) * (h - 1 - y),
+                static_cast<std::size_t>(w) * sizeof(Color32));
+  }
+  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), w * 4)) {
+    SetError(error, Format("cannot write {0}", path));
+    return false;
+  }
+  return true;
+}
+
+Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, Vec2 pivot, float pixelsPerUnit) {
+  Sprite s;
+  if (texture) {
+    s.rect =
+        Rect(0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height()));
+  }
+  s.texture = std::move(texture);
+  s.pivot = pivot;
+  s.pixelsPerUnit = pixelsPerUnit;
+  return s;
+}
+
+Vec2 Sprite::worldSize() const {
+  // A sprite without a usable scale is drawn one texture pixel per unit rather than not at all.
+  float ppu = pixelsPerUnit > 0 ? pixelsPerUnit : 1.0f;
+  return {rect.width / ppu, rect.height / ppu};
+}
+
+Rect Sprite::LocalBounds() const {
+  Vec2 size = worldSize();
+  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// The pointer's way into the scene: each frame's mouse and touch input turned into widget events
+// (enter, exit, down, up, click), button clicks, input-field focus and typing, and taps on 2D
+// colliders.
+#pragma once
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class World;
+class Graphic;
+class BoxCollider2D;
+
+// Runs once per frame in FramePhase::Input (a second call in the same frame does nothing):
+// - Positions are screen pixels (origin bottom left, Screen::width/height), turned into world
+//   points by the main camera; without a camera nothing is hit.
+// - The frame's button events are handled in the order they came, so a press and a release
+//   in one frame still make a click or a tap. Only the primary button (0) counts.
+// - The first touch acts as the primary button; further fingers are ignored while it is down.
+//   Mouse events are ignored while a touch is down and for half a second of real time after
+//   touch input, so a tap that a backend also reports as a mouse press never counts twice.
+// - Hit testing: the topmost widget under the point (by its canvas's sorting layer and order,
+//   then hierarchy order, as drawn) among active, enabled graphics that are raycast targets
+//   under an enabled canvas and under no canvas group that stops blocking; else the topmost
+//   BoxCollider2D. A widget is above a collider unless the collider's sprite sorts strictly
+//   higher (layer, then order) than the widget's canvas, so a background picture on a lower
+//   canvas does not swallow taps meant for the cards in front of it.
+// - Events go from the hit graphic's object up its parents to the first object with a Button,
+//   an InputField or an EventTrigger; that object takes down, up and click. A click is a
+//   release over the object that took the press. Enter and exit go to every object of that
+//   chain as the pointer comes and goes. On touch the pointer enters with the finger's press and
+//   exits when it lifts.
+// - A press anywhere but on the focused input field ends its editing; a click on a field gives
+//   it the focus; the focused field then gets the frame's typing.
+// - A collider tap: a press and a release on the same collider (topmost at both moments) calls
+//   OnTap of every enabled TapHandler component on the collider's object.
+void DispatchPointer(World& world);
+
+// Forgets the press, hover and focus state (a new run; tests). A new run of the clock (frame
+// count going back) also resets it.
+void ResetPointerDispatch();
+
+// What DispatchPointer would hit at a world point: at most one of the two is set.
+struct PointerHit {
+  Graphic* widget = nullptr;
+  BoxCollider2D* collider = nullptr;
+};
+PointerHit RaycastWorldPoint(const World& world, Vec2 worldPoint);
+
+// Whether an input field has the focus (a backend may show a keyboard for it).
+bool IsTextInputActive();
+
+}  // namespace engine

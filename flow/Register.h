@@ -1,0 +1,4 @@
+// Registration of the menus' and the jingle's component types.
+#pragma once
+
+void RegisterFlowTypes();

@@ -1,0 +1,15 @@
+// The base of the screen controllers.
+#include "game/Context.h"
+
+void Context::Reflect(engine::TypeBuilder<Context>& t) {
+  t.Field("gameConfig", &Context::gameConfig)
+      .Field("screenFader", &Context::screenFader)
+      .Op("AndroidBackButtonDown", &Context::AndroidBackButtonDown)
+      .Order(kExecutionOrder);
+}
+
+void RegisterContextTypes() {
+  RegisterGameConfigTypes();
+  KopLib::ScreenFader::RegisterScreenFaderTypes();
+  engine::RegisterComponent<Context>("Context");
+}

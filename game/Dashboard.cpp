@@ -1,0 +1,82 @@
+// Score panels and the winner highlight.
+#include "game/Dashboard.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/TransformTweens.h"
+#include "engine/ui/UiTweens.h"
+#include "game/Game.h"
+#include "game/GameController.h"
+
+using engine::Ease;
+using engine::Vec3;
+
+void DashboardPlayer::UpdateVisualState() {
+  const std::string s = std::to_string((*GameController::score)[static_cast<size_t>(playerIndex)]);
+  if (s != lastScoreVal) {
+    scoreValue->SetText(s);
+    engine::Transform& tr = scoreValue->transform();
+    tr.SetLocalScale(Vec3::One());
+    engine::KillTweens(tr);
+    engine::TweenPunchLocalScale(tr, {0.5f, 0.5f, 0.5f}, 0.5f, 0, 0);
+    lastScoreVal = s;
+  }
+  const bool active = playerIndex == GameController::activePlayer;
+  if (lastPlayerActiveVal && *lastPlayerActiveVal == active) return;
+  if (active) {
+    activeTurnIndicator->SetEnabled(true);
+    activeTurnIndicator->SetColor(engine::Color::White());
+    for (engine::Transform* tr : {&activeTurnIndicator->transform(), &visual->transform()}) {
+      tr->SetLocalScale(Vec3::One());
+      engine::KillTweens(*tr);
+      engine::TweenPunchLocalScale(*tr, {0.1f, 0.1f, 0.1f}, 0.5f, 0, 0);
+    }
+  } else {
+    engine::TweenLocalScale(activeTurnIndicator->transform(), {1.15f, 1.15f, 1.15f}, 0.25f);
+    engine::Ref<engine::Image> marker = activeTurnIndicator;
+    engine::TweenColorAlpha(activeTurnIndicator.get(), 0, 0.25f).SetEase(Ease::OutCubic).OnComplete([marker] {
+      if (marker) marker->SetEnabled(false);
+    });
+  }
+  lastPlayerActiveVal = active;
+}
+
+void DashboardPlayer::Hide(float duration, float preDelay) {
+  engine::TweenColorAlpha(scoreValue.get(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
+  engine::TweenColorAlpha(visual.get(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
+}
+
+void DashboardPlayer::CenterHorizontally(float duration, float preDelay) {
+  engine::TweenMoveX(transform(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
+  engine::TweenPunchLocalRotation(visual->transform(), {0, 0, -15}, 0.5f, 5, 10).SetDelay(duration * 0.85f);
+}
+
+void DashboardPlayer::Reflect(engine::TypeBuilder<DashboardPlayer>& t) {
+  t.Field("scoreValue", &DashboardPlayer::scoreValue)
+      .Field("activeTurnIndicator", &DashboardPlayer::activeTurnIndicator)
+      .Field("visual", &DashboardPlayer::visual)
+      .Field("playerIndex", &DashboardPlayer::playerIndex);
+}
+
+void Dashboard::UpdateLayout() {
+  const bool show = GameController::gameType == GameController::GameType::Multiplayer;
+  for (auto& p : dashboardPlayer)
+    if (p) p->object()->SetActive(show);
+}
+
+void Dashboard::UpdateVisualStates() {
+  for (auto& p : dashboardPlayer)
+    if (p) p->UpdateVisualState();
+}
+
+void Dashboard::WinnerHighlight() {
+  const float t = game->timeoutAfterCleared;
+  engine::TweenMoveY(transform(), 0.15f, t * 0.5f).SetEase(Ease::InOutCubic);
+  if (auto w = GameController::WinnerPlayer()) {
+    dashboardPlayer[static_cast<size_t>(1 - *w)]->Hide(t * 0.5f, 0);
+    dashboardPlayer[static_cast<size_t>(*w)]->CenterHorizontally(t * 0.5f, 0);
+  }
+}
+
+void Dashboard::Reflect(engine::TypeBuilder<Dashboard>& t) {
+  t.Field("game", &Dashboard::game).Field("dashboardPlayer", &Dashboard::dashboardPlayer);
+}

@@ -1,0 +1,106 @@
+// The game screen controller and its companions.
+#include "game/Game.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/ui/UiTweens.h"
+#include "flow/VeltPlayerApp.h"
+#include "game/Board.h"
+#include "game/Dashboard.h"
+#include "toolkit/fader/ScreenFader.h"
+#include "toolkit/music/Music.h"
+#include "toolkit/sound/CommonSound.h"
+#include "toolkit/util/ComponentExtensions.h"
+
+using KopLib::CommonSound::CommonSound;
+using KopLib::Music::Music;
+using KopLib::Music::MusicTrack;
+
+void Game::OnCreate() {
+  if (GameController::gameType == GameController::GameType::Unset) {
+    engine::Log::Warning("Opening Game Scene directly in Editor, using simulated values.");
+    GameController::gameType = simulatedGameType;
+    GameController::tableSetupIndex = simulatedTableSetupIndex;
+  }
+}
+
+void Game::OnFirstFrame() {
+  GameController::ResetGameProgress();
+  GameController::PickStartingPlayer();
+  dashboard->UpdateLayout();
+  dashboard->UpdateVisualStates();
+  if (Music* music = Music::instance.get()) music->Play(MusicTrack::Game);
+  const auto& previous = VeltPlayerApp::Scenes::PreviouslyLoaded();
+  if (previous && *previous == VeltPlayerApp::Scenes::Startup().Name())
+    screenFader->FadeInFromWhite();
+  else
+    screenFader->FadeIn();
+}
+
+void Game::BoardCleared() {
+  if (screenFader->Ongoing() || timeoutAfterClearedOngoing_) return;
+  if (GameController::gameType == GameController::GameType::Multiplayer) {
+    GameController::activePlayer = -1;
+    dashboard->UpdateVisualStates();
+    dashboard->WinnerHighlight();
+  }
+  if (GameController::gameType == GameController::GameType::Singleplayer)
+    timeoutAfterCleared = timeoutAfterClearedSingleplayer;
+  if (background) engine::TweenColorAlpha(background.get(), 0, timeoutAfterCleared * 0.5f).SetEase(engine::Ease::InOutCubic);
+  timeoutAfterClearedOngoing_ = true;
+  ComponentExtensions::Invoke(this, [this] { FadeOutToFinal(); }, timeoutAfterCleared);
+}
+
+void Game::FadeOutToFinal() {
+  screenFader->FadeOut([] { VeltPlayerApp::Scenes::Final().Load(); });
+}
+
+void Game::AndroidBackButtonDown() {
+  if (screenFader->Ongoing() || timeoutAfterClearedOngoing_) return;
+  CommonSound::PlayFX(SoundDatabase()->uiClick);
+  screenFader->FadeOut([] { VeltPlayerApp::Scenes::Home().Load(); });
+  if (Music* music = Music::instance.get()) music->StopWithFadeOut();
+}
+
+void Game::Reflect(engine::TypeBuilder<Game>& t) {
+  t.Base<Context>()
+      .Field("board", &Game::board)
+      .Field("dashboard", &Game::dashboard)
+      .Field("simulatedGameType", &Game::simulatedGameType)
+      .Field("simulatedTableSetupIndex", &Game::simulatedTableSetupIndex)
+      .Field("timeoutAfterCleared", &Game::timeoutAfterCleared)
+      .Field("timeoutAfterClearedSingleplayer", &Game::timeoutAfterClearedSingleplayer)
+      .Field("background", &Game::background)
+      .Op("AndroidBackButtonDown", &Game::AndroidBackButtonDown)
+      .Order(Context::kExecutionOrder);
+}
+
+// ---- RandomVO ----
+
+void RandomVO::SetNextPlaybackTime() {
+  nextPlaybackTime_ = static_cast<float>(engine::Time::time()) + engine::Random::Range(minPeriod * 60, maxPeriod * 60);
+}
+
+void RandomVO::OnFrame() {
+  if (engine::Time::time() > nextPlaybackTime_) TriggerPlayback();
+}
+
+void RandomVO::TriggerPlayback() {
+  SetNextPlaybackTime();
+  if (CommonSound::VOChannelIsPlaying()) return;
+  if (game && game->screenFader && game->screenFader->Ongoing()) return;
+  CommonSound::PlayVO(gameConfig->soundDatabase->gameRandomBgVOSet.Random(true));
+}
+
+void RandomVO::Reflect(engine::TypeBuilder<RandomVO>& t) {
+  t.Field("game", &RandomVO::game)
+      .Field("minPeriod", &RandomVO::minPeriod)
+      .Field("maxPeriod", &RandomVO::maxPeriod)
+      .Field("gameConfig", &RandomVO::gameConfig);
+}
+
+// ---- GameDevBuildOnly ----
+
+void GameDevBuildOnly::OnShow() { object()->SetActive(engine::Application::isDevelopmentBuild()); }
