@@ -2,8 +2,10 @@
 #include "app/Program.h"
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
+#include "app/Autoplay.h"
 #include "app/SystemSetup.h"
 #include "engine/backend/headless/Headless.h"
 #include "engine/core/Log.h"
@@ -22,13 +24,25 @@ std::string DefaultContentDir() {
   return "content";
 }
 
+// A run of the built-in player that has not finished in this many frames is stuck.
+constexpr long kAutoplayFrameLimit = 60L * 60 * 60;
+
 int RunHeadless(engine::Engine& engine, const ProgramOptions& o) {
   engine::HeadlessBackend backend(engine);
-  long frame = 0;
-  while (o.frames < 0 || frame < o.frames) {
+  std::unique_ptr<Autoplayer> player;
+  if (o.autoplay) {
+    player = std::make_unique<Autoplayer>(Autoplayer::Choice{o.players, o.table, o.games});
+    backend.SetInputSource([&](engine::InputFrame& in) { player->Act(engine.world(), in); });
+  }
+  // Without a frame count a plain headless run makes one frame: nothing else would end it.
+  const long frames = o.frames >= 0 ? o.frames : (player ? kAutoplayFrameLimit : 1);
+  for (long frame = 0; frame < frames; ++frame) {
+    if (player && player->finished()) return 0;
     backend.Step();
-    ++frame;
-    if (o.frames < 0 && !o.autoplay) break;  // nothing would ever end a headless run
+  }
+  if (player && !player->finished() && o.frames < 0) {
+    engine::Log::Error("The built-in player did not finish its games.");
+    return 1;
   }
   return 0;
 }

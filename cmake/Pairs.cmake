@@ -51,7 +51,7 @@ function(pairs_test name)
   pairs_warnings(${name})
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120
-    ENVIRONMENT "PAIRS_SOURCE_DIR=${CMAKE_SOURCE_DIR};PAIRS_CONTENT_DIR=${PAIRS_CONTENT_DIR};SDL_AUDIODRIVER=dummy")
+    ENVIRONMENT "PAIRS_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;PAIRS_CONTENT_DIR=${PAIRS_CONTENT_DIR}\\;SDL_AUDIODRIVER=dummy")
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new module needs no edit

@@ -163,8 +163,8 @@ struct GlRenderer::Impl {
   std::unordered_map<std::uint64_t, Entry> entries;
   std::vector<Vertex> vertices;
   std::vector<Batch> batches;
-  // Font pages drawn this frame, held until the frame is on screen: a font may start new pages
-  // while the frame is built.
+  // Font pages drawn this frame, held until the next frame begins: a font may drop its pages
+  // and start new ones while the frame is being built.
   std::vector<std::shared_ptr<Texture>> keepAlive;
   std::vector<Entry*> ownTouched;
   RenderStats stats;

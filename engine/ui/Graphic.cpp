@@ -22,7 +22,7 @@ void Graphic::SetTint(Color c) {
 }
 
 UIRect* Graphic::rectTransform() const {
-  if (UIRect* r = rect_.get(); r && !r->destroyPending() && r->object() == object()) return r;
+  if (UIRect* r = rect_.get(); r && !r->destroyPending()) return r;
   rect_ = object() ? object()->GetComponent<UIRect>() : nullptr;
   return rect_.get();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Camera.h"
@@ -259,12 +260,14 @@ class Dispatcher {
 PointerHit RaycastWorldPoint(const World& world, Vec2 p) {
   UiHit ui = RaycastUi(world, p);
   ColliderHit col = RaycastColliders(world, p);
+  // Layer and order only: a widget wins a tie with a collider.
+  auto sorting = [](const SortKey& k) { return std::pair(std::get<0>(k), std::get<1>(k)); };
+  bool colliderAbove = col.collider && (!ui.graphic || sorting(col.key) > sorting(ui.key));
   PointerHit hit;
-  if (ui.graphic && !(col.collider && std::tie(std::get<0>(col.key), std::get<1>(col.key)) >
-                                          std::tie(std::get<0>(ui.key), std::get<1>(ui.key))))
-    hit.widget = ui.graphic;
-  else
+  if (colliderAbove)
     hit.collider = col.collider;
+  else
+    hit.widget = ui.graphic;
   return hit;
 }
 

@@ -17,7 +17,7 @@
 
 #include "engine/core/Log.h"
 
-namespace engine {
+namespace engine::desktop {
 
 namespace {
 
@@ -278,8 +278,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
 }
 
 DesktopWindow::~DesktopWindow() {
-  if (window_ != nullptr && options_.rememberSize) SaveSettings();
-  renderer_.reset();  // its GL objects go while the context is still current
+  // Only a window that opened fully has a size worth remembering.
+  if (renderer_ && options_.rememberSize) SaveSettings();
+  if (context_ != nullptr) SDL_GL_MakeCurrent(window_, context_);
+  renderer_.reset();  // its GL objects go while its context is current
   if (context_ != nullptr) SDL_GL_DeleteContext(context_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoInitialised_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -500,4 +502,4 @@ void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
 
 std::uint32_t DesktopWindow::windowId() const { return SDL_GetWindowID(window_); }
 
-}  // namespace engine
+}  // namespace engine::desktop

@@ -12,7 +12,7 @@
 
 struct SDL_Window;
 
-namespace engine {
+namespace engine::desktop {
 
 // What is remembered of the window between runs.
 struct WindowSettings {
@@ -121,4 +121,4 @@ class DesktopWindow {
   InputFrame input_;
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

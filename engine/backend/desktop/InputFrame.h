@@ -10,7 +10,7 @@
 
 #include "engine/core/Math.h"
 
-namespace engine {
+namespace engine::desktop {
 
 // The keys the game reads. Escape also stands for a phone's back button.
 enum class Key : std::uint8_t {
@@ -93,4 +93,4 @@ struct InputFrame {
   bool ButtonHeld(MouseButton b) const { return buttonHeld[static_cast<int>(b)]; }
 };
 
-}  // namespace engine
+}  // namespace engine::desktop

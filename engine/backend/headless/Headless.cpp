@@ -71,6 +71,7 @@ void HeadlessBackend::Step() {
     frame = std::move(queued_.front());
     queued_.pop_front();
   }
+  if (source_) source_(frame);
   engine_.Step(kStepSeconds, frame);
 }
 

@@ -32,6 +32,9 @@ class HeadlessBackend {
   void Type(const std::string& utf8);
   void Touch(int fingerId, Vec2 pixels, TouchPhase phase);
 
+  // Called before each frame with that frame's input, to add to it (the built-in player).
+  void SetInputSource(std::function<void(InputFrame&)> source) { source_ = std::move(source); }
+
   // One frame of kStepSeconds with the input queued for it.
   void Step();
   void RunFrames(int frames);
@@ -47,6 +50,7 @@ class HeadlessBackend {
   InputFrame& At(size_t frameOffset);
   Engine& engine_;
   std::deque<InputFrame> queued_;
+  std::function<void(InputFrame&)> source_;
   int backgroundRequests_ = 0;
 };
 

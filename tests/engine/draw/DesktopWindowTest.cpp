@@ -13,6 +13,7 @@
 #include "tests/support/TempContent.h"
 
 using namespace engine;
+using namespace engine::desktop;
 using drawtest::Near;
 
 namespace {

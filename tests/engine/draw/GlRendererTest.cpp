@@ -55,7 +55,7 @@ class GlRendererTest : public ::testing::Test {
   Color32 At(int x, int y) const { return drawtest::Px(pixels, kWidth, x, y); }
   const RenderStats& Stats() const { return window->renderer().lastFrameStats(); }
 
-  DesktopWindow* window = nullptr;
+  engine::desktop::DesktopWindow* window = nullptr;
   DrawList list;
   std::vector<Color32> pixels;
 };

@@ -38,20 +38,20 @@ inline void KeepGlDriverLoaded() {
 }
 
 // The shared window, made on first use; null (with the reason in *error) when GL cannot start.
-inline engine::DesktopWindow* SharedWindow(std::string* error) {
-  static std::unique_ptr<engine::DesktopWindow> window;
+inline engine::desktop::DesktopWindow* SharedWindow(std::string* error) {
+  static std::unique_ptr<engine::desktop::DesktopWindow> window;
   static std::string reason;
   static bool tried = false;
   if (!tried) {
     tried = true;
     UseOffscreenVideo();
-    engine::DesktopWindow::Options o;
+    engine::desktop::DesktopWindow::Options o;
     o.title = "draw tests";
     o.width = kWidth;
     o.height = kHeight;
     o.rememberSize = false;
     o.vsync = false;
-    window = engine::DesktopWindow::Create(o, &reason);
+    window = engine::desktop::DesktopWindow::Create(o, &reason);
     KeepGlDriverLoaded();
   }
   if (error) *error = reason;
