@@ -10,13 +10,17 @@
 
 std::vector<std::string> BuildList() { return {"0 Startup", "1 Home", "2 Game", "3 Final"}; }
 
-bool SetUpSystem(engine::Engine& engine, const ProgramOptions& o) {
+void RegisterSystem(engine::Engine& engine) {
   engine::SortingLayers::Set({"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
   RegisterToolkitTypes();
   RegisterGameTypes();
   RegisterFlowTypes();
+  VeltPlayerApp::InstallHooks(engine.world().scenes());
+}
+
+bool SetUpSystem(engine::Engine& engine, const ProgramOptions& o) {
+  RegisterSystem(engine);
   auto& scenes = engine.world().scenes();
-  VeltPlayerApp::InstallHooks(scenes);
   if (!o.scene.empty()) {
     if (!scenes.IsInBuild(o.scene)) {
       engine::Log::Error("No scene called '" + o.scene + "' in the build.");

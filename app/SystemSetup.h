@@ -9,6 +9,9 @@
 #include "engine/runtime/Engine.h"
 
 std::vector<std::string> BuildList();
-// Registers the system's types and asks for the first scene; false when the scene asked for on
-// the command line is not in the build.
+// The system's types, sorting layers and scene hooks; everything but the first scene. Tests that
+// drive real scenes call this, then load the scene they need.
+void RegisterSystem(engine::Engine& engine);
+// RegisterSystem, then asks for the first scene; false when the scene asked for on the command
+// line is not in the build.
 bool SetUpSystem(engine::Engine& engine, const ProgramOptions& options);

@@ -15,8 +15,11 @@ packages=(
 # Content tools: the default content pack is made from these at build time.
 packages+=(
   librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
-  espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools nodejs npm
+  espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools
 )
+# npm modules of the content pack: a machine may already have node with its own npm (not
+# Debian's packages, which would then conflict); Debian's are installed only when npm is missing.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
