@@ -39,17 +39,6 @@ bool ValidPath(std::string_view p) {
 }
 
 // Pushes a field name for the errors of one scope and pops it again.
-class Scope {
- public:
-  Scope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
-  ~Scope() { ctx_.PopField(); }
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
-
- private:
-  LoadContext& ctx_;
-};
-
 bool ReadCurve(const Json& j, std::optional<AnimationCurve>& out, LoadContext& ctx) {
   AnimationCurve curve;
   if (!codec::Read(j, curve, ctx)) return false;
@@ -69,7 +58,7 @@ void ReadCurves(
     std::string_view names, LoadContext& ctx) {
   if (!j.is_object()) return ctx.Error("expected an object of curves by " + std::string(names));
   for (auto it = j.begin(); it != j.end(); ++it) {
-    Scope s(ctx, it.key());
+    FieldScope s(ctx, it.key());
     std::optional<AnimationCurve>* slot = nullptr;
     for (const auto& [name, curve] : slots)
       if (name == it.key()) slot = curve;
@@ -92,7 +81,7 @@ void ReadSpriteKeys(const Json& j, std::vector<SpriteKey>& out, LoadContext& ctx
   if (!j.is_array())
     return ctx.Error("expected a list of keys {\"time\": t, \"sprite\": \"path\"}");
   for (size_t i = 0; i < j.size(); ++i) {
-    Scope s(ctx, "[" + std::to_string(i) + "]");
+    FieldScope s(ctx, "[" + std::to_string(i) + "]");
     const Json& k = j[i];
     if (!k.is_object() || !k.contains("time") || !AsFloat(k["time"]) || !k.contains("sprite")) {
       ctx.Error("expected a key {\"time\": t, \"sprite\": \"path\"}");
@@ -100,7 +89,7 @@ void ReadSpriteKeys(const Json& j, std::vector<SpriteKey>& out, LoadContext& ctx
     }
     SpriteKey key;
     key.time = *AsFloat(k["time"]);
-    Scope field(ctx, "sprite");
+    FieldScope field(ctx, "sprite");
     // An empty sprite (null) is allowed: the renderer shows nothing from then on.
     if (!codec::Read(k["sprite"], key.sprite, ctx)) continue;
     out.push_back(std::move(key));
@@ -112,7 +101,7 @@ void ReadSpriteKeys(const Json& j, std::vector<SpriteKey>& out, LoadContext& ctx
 void ReadTrack(const Json& j, ClipTrack& track, LoadContext& ctx) {
   if (!j.is_object()) return ctx.Error("expected an object of properties");
   for (auto it = j.begin(); it != j.end(); ++it) {
-    Scope s(ctx, it.key());
+    FieldScope s(ctx, it.key());
     const std::string& prop = it.key();
     if (prop == "localPosition") {
       ReadVec3Curves(it.value(), track.localPosition, ctx);
@@ -195,7 +184,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& key = it.key();
     const Json& v = it.value();
-    Scope s(ctx, key);
+    FieldScope s(ctx, key);
     if (key == "type") continue;
     if (key == "length") {
       if (auto f = AsFloat(v); f && *f >= 0)
@@ -210,7 +199,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
         continue;
       }
       for (auto t = v.begin(); t != v.end(); ++t) {
-        Scope track(ctx, "\"" + t.key() + "\"");
+        FieldScope track(ctx, "\"" + t.key() + "\"");
         if (!ValidPath(t.key())) {
           ctx.Error("an object path is \"\" or names joined by single slashes");
           continue;
@@ -226,7 +215,7 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
         continue;
       }
       for (size_t i = 0; i < v.size(); ++i) {
-        Scope e(ctx, "[" + std::to_string(i) + "]");
+        FieldScope e(ctx, "[" + std::to_string(i) + "]");
         ClipEvent ev;
         if (ReadEvent(v[i], ev, ctx)) clip->events_.push_back(std::move(ev));
       }

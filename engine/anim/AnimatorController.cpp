@@ -16,17 +16,6 @@ namespace {
 // The word that stands for every state in a transition's "from".
 constexpr std::string_view kAny = "any";
 
-class Scope {
- public:
-  Scope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
-  ~Scope() { ctx_.PopField(); }
-  Scope(const Scope&) = delete;
-  Scope& operator=(const Scope&) = delete;
-
- private:
-  LoadContext& ctx_;
-};
-
 // A JSON number that fits a float; none for anything else (a text, 1e300).
 std::optional<float> AsFloat(const Json& j) {
   if (!j.is_number()) return std::nullopt;
@@ -74,7 +63,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
   for (auto it = j.begin(); it != j.end(); ++it)
     if (it.key() != "type" && it.key() != "states" && it.key() != "default" &&
         it.key() != "transitions") {
-      Scope s(ctx, it.key());
+      FieldScope s(ctx, it.key());
       ctx.Error("unknown key (type, states, default or transitions)");
     }
 
@@ -87,7 +76,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
   std::vector<std::pair<size_t, const Json*>> stateJson;  // file index and text of each state
   for (size_t i = 0; i < states->size(); ++i) {
     const Json& s = (*states)[i];
-    Scope scope(ctx, "states[" + std::to_string(i) + "]");
+    FieldScope scope(ctx, "states[" + std::to_string(i) + "]");
     if (!s.is_object() || !IsText(s, "name")) {
       ctx.Error("expected a state {\"name\": \"Name\", \"clip\": \"anim/file.json\"}");
       continue;
@@ -103,7 +92,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
       continue;
     }
     for (auto it = s.begin(); it != s.end(); ++it) {
-      Scope field(ctx, it.key());
+      FieldScope field(ctx, it.key());
       if (it.key() == "name" || it.key() == "next") continue;
       if (it.key() == "clip") {
         codec::Read(it.value(), st.clip, ctx);  // null: an empty state
@@ -127,8 +116,8 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
     const Json& s = *stateJson[i].second;
     auto next = s.find("next");
     if (next == s.end() || next->is_null()) continue;
-    Scope scope(ctx, "states[" + std::to_string(stateJson[i].first) + "]");
-    Scope field(ctx, "next");
+    FieldScope scope(ctx, "states[" + std::to_string(stateJson[i].first) + "]");
+    FieldScope field(ctx, "next");
     int target = next->is_string() ? c->FindState(next->get_ref<const std::string&>()) : -1;
     if (target < 0)
       ctx.Error("expected the name of a state of this controller");
@@ -137,7 +126,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
   }
 
   if (auto d = j.find("default"); d != j.end()) {
-    Scope scope(ctx, "default");
+    FieldScope scope(ctx, "default");
     int target = d->is_string() ? c->FindState(d->get_ref<const std::string&>()) : -1;
     if (target < 0)
       ctx.Error("expected the name of a state of this controller; the first is used");
@@ -147,12 +136,12 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
 
   if (auto ts = j.find("transitions"); ts != j.end()) {
     if (!ts->is_array()) {
-      Scope scope(ctx, "transitions");
+      FieldScope scope(ctx, "transitions");
       ctx.Error("expected a list of transitions {\"from\", \"trigger\", \"to\"}");
     } else {
       for (size_t i = 0; i < ts->size(); ++i) {
         const Json& t = (*ts)[i];
-        Scope scope(ctx, "transitions[" + std::to_string(i) + "]");
+        FieldScope scope(ctx, "transitions[" + std::to_string(i) + "]");
         if (!t.is_object() || !IsText(t, "trigger") || !IsText(t, "to")) {
           ctx.Error("expected a transition {\"from\": \"State\" or \"any\", \"trigger\", \"to\"}");
           continue;
@@ -180,7 +169,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
         }
         for (auto it = t.begin(); it != t.end(); ++it)
           if (it.key() != "from" && it.key() != "trigger" && it.key() != "to") {
-            Scope field(ctx, it.key());
+            FieldScope field(ctx, it.key());
             ctx.Error("unknown key (from, trigger or to)");
           }
         c->transitions_.push_back(std::move(tr));

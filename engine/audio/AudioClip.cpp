@@ -1,12 +1,12 @@
 // Audio clips and the file loader that picks the decoder from the file's first bytes.
 #include "engine/audio/AudioClip.h"
 
+#include "engine/core/File.h"
+
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "engine/audio/Decoders.h"
 #include "engine/core/Log.h"
@@ -16,9 +16,6 @@ namespace engine {
 namespace {
 
 std::atomic<std::uint64_t> nextSerial{1};
-
-// Bigger than any clip the limits allow in the widest WAV encoding we read, with room to spare.
-constexpr long kMaxFileBytes = 512L * 1024 * 1024;
 
 bool StartsWith(const std::uint8_t* data, std::size_t size, const char* magic) {
   std::size_t n = std::strlen(magic);
@@ -77,26 +74,9 @@ std::shared_ptr<AudioClip> LoadAudioClip(const std::string& path, std::string* e
     if (error) *error = Format("Audio file '{0}': {1}", path, reason);
     return nullptr;
   };
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return fail("it is a folder, not a file");
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return fail(Format("cannot open it ({0})", std::strerror(errno)));
   std::vector<std::uint8_t> bytes;
-  bool readOk = std::fseek(file, 0, SEEK_END) == 0;
-  long length = readOk ? std::ftell(file) : -1;
-  readOk = readOk && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (readOk && length > kMaxFileBytes) {
-    std::fclose(file);
-    return fail("the file is larger than 512 MiB");
-  }
-  if (readOk) {
-    bytes.resize(static_cast<std::size_t>(length));
-    readOk =
-        std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::ferror(file) == 0;
-  }
-  int readErrno = errno;
-  std::fclose(file);
-  if (!readOk) return fail(Format("cannot read it ({0})", std::strerror(readErrno)));
+  std::string reason;
+  if (!ReadFileBytes(path, bytes, &reason)) return fail(reason);
   static const std::uint8_t kNothing = 0;
   return Decode(path, AudioClipNameFromPath(path), bytes.empty() ? &kNothing : bytes.data(),
                 bytes.size(), error);

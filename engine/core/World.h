@@ -99,6 +99,18 @@ class LoadContext {
   int errors_ = 0;
 };
 
+// Names one more step of the path for the errors while it lives.
+class FieldScope {
+ public:
+  FieldScope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
+  ~FieldScope() { ctx_.PopField(); }
+  FieldScope(const FieldScope&) = delete;
+  FieldScope& operator=(const FieldScope&) = delete;
+
+ private:
+  LoadContext& ctx_;
+};
+
 class World {
  public:
   World();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 #include "engine/draw/Utf8.h"
 
@@ -48,20 +49,9 @@ struct Font::Page {
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    SetError(error, Format("cannot open {0}", path));
-    return nullptr;
-  }
   std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) {
-    SetError(error, Format("cannot read {0}", path));
+  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+    SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }
   std::string reason;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -141,20 +142,9 @@ std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t siz
 }
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    SetError(error, Format("cannot open {0}", path));
-    return nullptr;
-  }
   std::vector<unsigned char> bytes;
-  unsigned char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  bool readError = std::ferror(f) != 0;
-  std::fclose(f);
-  if (readError) {
-    SetError(error, Format("cannot read {0}", path));
+  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+    SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }
   std::string reason;
