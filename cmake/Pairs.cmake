@@ -49,9 +49,12 @@ function(pairs_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest GTest::gtest_main)
   pairs_warnings(${name})
+  # The environment goes in through `cmake -E env` in front of every case: the discovered cases'
+  # ENVIRONMENT property loses every variable after the first (the list is split on its way).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;PAIRS_SOURCE_DIR=${CMAKE_SOURCE_DIR};PAIRS_CONTENT_DIR=${PAIRS_CONTENT_DIR};SDL_AUDIODRIVER=dummy")
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120
-    ENVIRONMENT "PAIRS_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;PAIRS_CONTENT_DIR=${PAIRS_CONTENT_DIR}\\;SDL_AUDIODRIVER=dummy")
+    PROPERTIES TIMEOUT 120)
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new module needs no edit
