@@ -122,6 +122,9 @@ Routine Card::ParkingRoutine(Vec3 target) {
     co_await engine::NextFrame();
     t += engine::Time::deltaTime();
   }
+  // The exact end of the flight, as every frame-by-frame animation ends.
+  visualTransform->SetPosition(target);
+  visualTransform->SetLocalScale(startScale);
   board_->CardBeingRemoved(this);
   engine::World::Current().Destroy(object());
 }
