@@ -6,6 +6,9 @@
 #include <random>
 
 #include "app/Autoplay.h"
+#if PAIRS_HAVE_DESKTOP
+#include "app/Desktop.h"
+#endif
 #include "app/SystemSetup.h"
 #include "engine/backend/headless/Headless.h"
 #include "engine/core/Log.h"
@@ -63,6 +66,10 @@ int RunProgram(const ProgramOptions& o) {
   engine::Engine engine(eo);
   if (!SetUpSystem(engine, o)) return 1;
   if (o.headless) return RunHeadless(engine, o);
-  engine::Log::Error("The desktop window is not built yet; run with --headless.");
+#if PAIRS_HAVE_DESKTOP
+  return RunDesktop(engine, o);
+#else
+  engine::Log::Error("This build has no desktop window; run with --headless.");
   return 1;
+#endif
 }

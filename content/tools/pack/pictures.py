@@ -404,7 +404,7 @@ def _icon(name, cx, cy):
         return (_person(cx + 24, cy - 8, 1.0) +
                 '<g stroke="url(#bfill)" stroke-width="7">{}</g>'.format(front) + front)
     if name == "table_small":
-        return _grid(2, 2, 84, 84, cx, cy)
+        return _grid(3, 2, 96, 84, cx, cy)
     if name == "table_medium":
         return _grid(4, 3, 104, 84, cx, cy)
     if name == "table_large":

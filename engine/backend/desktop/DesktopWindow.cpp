@@ -166,6 +166,16 @@ bool DesktopWindow::IsDisplayAvailable(std::string* reason) {
   }
   bool any = SDL_GetNumVideoDisplays() > 0;
   if (!any) SetError(reason, "no display");
+  // With no display at all SDL falls back to its offscreen (or dummy) driver on its own, which
+  // "opens" a window nobody can see. Those count only when asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (any && driver != nullptr &&
+      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+      (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr)) {
+    any = false;
+    SetError(reason, "no display: only SDL's invisible offscreen driver could start");
+  }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return any;
 }
@@ -324,6 +334,7 @@ void DesktopWindow::BeginInputFrame() {
   f.keys.clear();
   f.text.clear();
   f.resized = false;
+  f.exposed = false;
   f.quitRequested = false;
   // Touches that ended last frame are gone; the others stand still until an event moves them.
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
@@ -357,6 +368,9 @@ const InputFrame& DesktopWindow::PollEvents() {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             f.quitRequested = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            f.exposed = true;
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:

@@ -69,6 +69,9 @@ struct InputFrame {
   std::string text;
 
   bool resized = false;  // the drawable size changed this frame
+  // The window system lost what the window showed (uncovered, restored) and wants it drawn
+  // again; a program that draws only on change must redraw then.
+  bool exposed = false;
   int widthPx = 0, heightPx = 0;
   bool quitRequested = false;  // the window was closed
   bool focused = true;

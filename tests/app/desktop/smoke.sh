@@ -1,0 +1,40 @@
+#!/bin/sh
+# A few seconds of the program in a real X11 window on a virtual X server (Xvfb): the window
+# opens, frames are presented, the run ends by itself after 180 frames with exit code 0, and the
+# window's size is remembered on the way out.
+# Usage: smoke.sh PROGRAM CONTENT_DIR
+set -u
+program=$1
+content=$2
+
+if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v xauth >/dev/null 2>&1; then
+  echo "smoke: xvfb-run and xauth are needed (scripts/setup.sh installs them)" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+
+# A window the X server really shows, not SDL's offscreen stand-in; no sound card is needed; the
+# remembered window size goes to the scratch folder instead of the user's configuration.
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+export XDG_CONFIG_HOME="$work/config"
+export ALSOFT_DRIVERS=null
+# In a sanitizer build: the one library leak outside the program's reach (see lsan.supp).
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+  "$program" --content "$content" --seed 1 --frames 180 >"$work/log" 2>&1
+rc=$?
+cat "$work/log"
+
+fail() {
+  echo "smoke: $1" >&2
+  exit 1
+}
+[ "$rc" -eq 0 ] || fail "the program exited with $rc"
+grep -q "First frame presented after" "$work/log" || fail "no frame was presented"
+grep -q "Desktop run: 180 frames" "$work/log" || fail "the run did not end after its 180 frames"
+[ -f "$XDG_CONFIG_HOME/pairs/window.json" ] || fail "the window's size was not remembered"
+echo "smoke: passed"
