@@ -3,10 +3,6 @@
 #include "app/Desktop.h"
 
 #include <sys/resource.h>
-#ifdef __linux__
-#include <dlfcn.h>
-#include <link.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -61,24 +57,6 @@ long CpuMilliseconds() {
   if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
   auto ms = [](const timeval& t) { return t.tv_sec * 1000L + t.tv_usec / 1000L; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Keeps the GL driver libraries that SDL loaded until the process ends. The window closes only
-// as the program ends anyway, and an unloaded Mesa driver leaves some of its allocations without
-// an owner, which a sanitizer build would report as leaks of the program's own.
-void KeepGlDriverLoaded() {
-#ifdef __linux__
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        const char* name = info->dlpi_name;
-        if (name != nullptr && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL") ||
-                                std::strstr(name, "libGLX") || std::strstr(name, "libglapi"))) {
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-#endif
 }
 
 // The application's "go to the background" on the desktop: the window is minimised.
@@ -286,7 +264,7 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
     engine::Log::Error(engine::Format("Cannot open the game's window: {0}", error));
     return 1;
   }
-  KeepGlDriverLoaded();
+  engine::desktop::KeepGlDriverLoaded();
   engine::Log::Info(engine::Format("Window of {0}x{1} pixels, drawn with {2}", window->widthPx(),
                                    window->heightPx(), window->glDescription()));
   engine::Screen::SetSize(window->widthPx(), window->heightPx());

@@ -22,21 +22,25 @@ inline std::string ContentDir() {
   return d && *d ? d : "build/content";
 }
 
+// The engine of a fresh run with the system registered and this build's content; process-wide
+// state (progress, scene registry) starts as at program start.
+inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed) {
+  GameController::ResetForTests();
+  VeltPlayerApp::ResetForTests();
+  engine::Screen::SetSize(1280, 720);
+  engine::Engine::Options o;
+  o.contentDir = ContentDir();
+  o.seed = seed;
+  o.buildList = BuildList();
+  auto e = std::make_unique<engine::Engine>(o);
+  RegisterSystem(*e);
+  return e;
+}
+
 class GameHarness {
  public:
-  explicit GameHarness(std::uint32_t seed = 1) {
-    // Process-wide state starts as in a fresh run.
-    GameController::ResetForTests();
-    VeltPlayerApp::ResetForTests();
-    engine::Screen::SetSize(1280, 720);
-    engine::Engine::Options o;
-    o.contentDir = ContentDir();
-    o.seed = seed;
-    o.buildList = BuildList();
-    engine_ = std::make_unique<engine::Engine>(o);
-    RegisterSystem(*engine_);
-    backend_ = std::make_unique<engine::HeadlessBackend>(*engine_);
-  }
+  explicit GameHarness(std::uint32_t seed = 1)
+      : engine_(MakeGameEngine(seed)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {}
   ~GameHarness() {
     backend_.reset();
     engine_.reset();

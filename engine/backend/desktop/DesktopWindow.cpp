@@ -5,10 +5,15 @@
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
+#ifdef __linux__
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -156,6 +161,21 @@ bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
     return false;
   }
   return true;
+}
+
+void KeepGlDriverLoaded() {
+#ifdef __linux__
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name != nullptr && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL") ||
+                                std::strstr(name, "libGLX") || std::strstr(name, "libglapi"))) {
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+#endif
 }
 
 bool DesktopWindow::IsDisplayAvailable(std::string* reason) {

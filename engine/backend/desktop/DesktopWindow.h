@@ -29,6 +29,11 @@ bool LoadWindowSettings(const std::string& path, WindowSettings& out);
 bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
                         std::string* error = nullptr);
 
+// Keeps the GL driver libraries that SDL loaded until the process ends. An unloaded Mesa driver
+// leaves some of its allocations without an owner, which a sanitizer build would report as leaks
+// of ours; the window closes only as the program (or a test program) ends anyway.
+void KeepGlDriverLoaded();
+
 class DesktopWindow {
  public:
   struct Options {

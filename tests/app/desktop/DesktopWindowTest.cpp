@@ -24,6 +24,7 @@
 #include "game/Card.h"
 #include "game/Game.h"
 #include "game/GameConfig.h"
+#include "tests/support/GameHarness.h"
 #include "game/GameController.h"
 #include "tests/app/desktop/Pictures.h"
 
@@ -43,11 +44,6 @@ void UseTestEnvironment() {
   ::setenv("ALSOFT_DRIVERS", "null", 1);
 }
 
-std::string ContentDir() {
-  const char* d = std::getenv("PAIRS_CONTENT_DIR");
-  return d && *d ? d : "build/content";
-}
-
 // The real game in a window: the engine with this build's content pack and the system's types,
 // as the program sets it up, with process-wide state fresh for each test.
 class DesktopGame {
@@ -63,15 +59,7 @@ class DesktopGame {
 
   explicit DesktopGame(std::uint32_t seed = 1) {
     UseTestEnvironment();
-    GameController::ResetForTests();
-    VeltPlayerApp::ResetForTests();
-    engine::Screen::SetSize(1280, 720);
-    engine::Engine::Options o;
-    o.contentDir = ContentDir();
-    o.seed = seed;
-    o.buildList = BuildList();
-    engine_ = std::make_unique<engine::Engine>(o);
-    RegisterSystem(*engine_);
+    engine_ = testsupport::MakeGameEngine(seed);
   }
   ~DesktopGame() {
     engine_.reset();

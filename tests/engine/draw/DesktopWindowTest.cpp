@@ -29,7 +29,7 @@ std::unique_ptr<DesktopWindow> Open(DesktopWindow::Options o = {}, bool keepSize
   std::string error;
   auto w = DesktopWindow::Create(o, &error);
   EXPECT_TRUE(w) << "no window: " << error;
-  drawtest::KeepGlDriverLoaded();
+  engine::desktop::KeepGlDriverLoaded();
   return w;
 }
 

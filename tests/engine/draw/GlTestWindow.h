@@ -3,9 +3,7 @@
 // machines it always works, so failing to make one is a test failure, never a skip.
 #pragma once
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -21,21 +19,6 @@ inline constexpr int kHeight = 120;
 
 inline void UseOffscreenVideo() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
-// Keeps the GL driver libraries that SDL loaded in memory until the process ends. Unloaded, the
-// Mesa driver leaves a few kilobytes of its own allocations without an owner, which the leak
-// checker of a sanitizer build would report as ours.
-inline void KeepGlDriverLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void*) {
-        const char* name = info->dlpi_name;
-        if (name != nullptr && (std::strstr(name, "/dri/") || std::strstr(name, "libEGL") ||
-                                std::strstr(name, "libGLX") || std::strstr(name, "libglapi"))) {
-          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
 
 // The shared window, made on first use; null (with the reason in *error) when GL cannot start.
 inline engine::desktop::DesktopWindow* SharedWindow(std::string* error) {
@@ -52,7 +35,7 @@ inline engine::desktop::DesktopWindow* SharedWindow(std::string* error) {
     o.rememberSize = false;
     o.vsync = false;
     window = engine::desktop::DesktopWindow::Create(o, &reason);
-    KeepGlDriverLoaded();
+    engine::desktop::KeepGlDriverLoaded();
   }
   if (error) *error = reason;
   return window.get();
