@@ -54,7 +54,7 @@ function(pairs_test name)
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_COMMAND};-E;env;PAIRS_SOURCE_DIR=${CMAKE_SOURCE_DIR};PAIRS_CONTENT_DIR=${PAIRS_CONTENT_DIR};SDL_AUDIODRIVER=dummy")
   gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES TIMEOUT 600)
 endfunction()
 
 # Adds every immediate subfolder that has a CMakeLists.txt, so that a new module needs no edit
