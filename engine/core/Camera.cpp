@@ -12,14 +12,14 @@ Camera* Camera::main() { return World::HasCurrent() ? World::Current().FindFirst
 
 Vec3 Camera::ScreenToWorldPoint(Vec2 px) const {
   float h = orthographicSize * 2, w = h * aspect();
-  Vec3 c = const_cast<Camera*>(this)->transform().position();
+  Vec3 c = transform().position();
   return {c.x + (px.x / static_cast<float>(Screen::width()) - 0.5f) * w,
           c.y + (px.y / static_cast<float>(Screen::height()) - 0.5f) * h, 0};
 }
 
 Vec2 Camera::WorldToScreenPoint(Vec3 p) const {
   float h = orthographicSize * 2, w = h * aspect();
-  Vec3 c = const_cast<Camera*>(this)->transform().position();
+  Vec3 c = transform().position();
   return {((p.x - c.x) / w + 0.5f) * static_cast<float>(Screen::width()),
           ((p.y - c.y) / h + 0.5f) * static_cast<float>(Screen::height())};
 }
