@@ -37,10 +37,19 @@ void BearArm::Reflect(engine::TypeBuilder<BearArm>& t) { t.Field("uncoverOffset"
 void Board::OnFirstFrame() { StartRoutine(OpenTable()); }
 
 engine::Routine Board::OpenTable() {
+  // The scene is content: a board without its game screen, configuration, cards or a valid table
+  // is logged and left empty rather than followed into a crash.
+  const GameConfigSO* config = game ? game->gameConfig.get() : nullptr;
+  const size_t index = static_cast<size_t>(GameController::tableSetupIndex);
+  if (!config || !config->cardDatabase || !config->cardDatabase->cardPrefab || index >= config->tableSetups.size() ||
+      bearArm.size() < 2 || (GameController::gameType == GameController::GameType::Multiplayer && mpDiscardAnchor.size() < 2)) {
+    engine::Log::Error("Board: the scene gives it no game screen with a configuration, card database, card template "
+                       "and table setup, or not two bear arms and discard piles; no cards are dealt.");
+    co_return;
+  }
   if (GameController::gameType == GameController::GameType::Singleplayer)
     transform().SetPosition(transform().position() + Vec3{0, singleplayerOffsetY, 0});
-  const GameConfigSO::TableSetup& setup =
-      game->gameConfig->tableSetups[static_cast<size_t>(GameController::tableSetupIndex)];
+  const GameConfigSO::TableSetup& setup = config->tableSetups[index];
   rows_ = setup.rows;
   cols_ = setup.columns;
   cardScale_ = setup.cardScale;

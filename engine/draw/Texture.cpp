@@ -106,6 +106,23 @@ void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
+// Every chunk of a PNG must fit in the bytes that are there. The decoder grows its buffer by a
+// chunk's claimed length before it checks, so a few bytes claiming gigabytes would make it ask
+// for them.
+bool PngChunksFit(const unsigned char* data, std::size_t size) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG: stb decides
+  std::size_t at = 8;
+  while (at + 8 <= size) {
+    std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
+                         (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
+    if (length > size - at - 8) return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    at += 8 + length + 4;  // length, type, data, checksum
+  }
+  return true;
+}
+
 }  // namespace
 
 static_assert(sizeof(Color32) == 4, "pixels are handed to stb and GL as packed RGBA bytes");
@@ -123,6 +140,10 @@ std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t siz
   int w = 0, h = 0, channels = 0;
   const auto* bytes = static_cast<const stbi_uc*>(data);
   int len = static_cast<int>(size);
+  if (!PngChunksFit(bytes, size)) {
+    SetError(error, "a PNG chunk claims more bytes than the file has");
+    return nullptr;
+  }
   if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
     SetError(error, Format("not a readable picture ({0})", stbi_failure_reason()));
     return nullptr;
