@@ -76,8 +76,8 @@ void Final::ReplayButtonHover() {
 
 void Final::Reflect(engine::TypeBuilder<Final>& t) {
   t.Base<Context>()
-      .Field("buttonHome", &Final::buttonHome)
-      .Field("buttonReplay", &Final::buttonReplay)
+      .Field("buttonHome", &Final::buttonHome).Required()
+      .Field("buttonReplay", &Final::buttonReplay).Required()
       .Op("HomeButtonOnClickHandler", &Final::HomeButtonOnClickHandler)
       .Op("ReplayButtonOnClickHandler", &Final::ReplayButtonOnClickHandler)
       .Op("AndroidBackButtonDown", &Final::AndroidBackButtonDown)

@@ -56,7 +56,7 @@ void HomeUISet::TogglePresence(bool switchTo) {
 }
 
 void HomeUISet::Reflect(engine::TypeBuilder<HomeUISet>& t) {
-  t.Field("canvasGroup", &HomeUISet::canvasGroup).Field("buttons", &HomeUISet::buttons);
+  t.Field("canvasGroup", &HomeUISet::canvasGroup).Required().Field("buttons", &HomeUISet::buttons);
 }
 
 // ---- Home ----
@@ -143,15 +143,15 @@ void Home::AndroidBackButtonDown() {
 
 void Home::Reflect(engine::TypeBuilder<Home>& t) {
   t.Base<Context>()
-      .Field("mainSet", &Home::mainSet)
-      .Field("buttonPlay", &Home::buttonPlay)
-      .Field("gameTypeSet", &Home::gameTypeSet)
-      .Field("buttonSingleplayer", &Home::buttonSingleplayer)
-      .Field("buttonMultiplayer", &Home::buttonMultiplayer)
-      .Field("tableSetupSet", &Home::tableSetupSet)
-      .Field("buttonTableSmall", &Home::buttonTableSmall)
-      .Field("buttonTableMedium", &Home::buttonTableMedium)
-      .Field("buttonTableLarge", &Home::buttonTableLarge)
+      .Field("mainSet", &Home::mainSet).Required()
+      .Field("buttonPlay", &Home::buttonPlay).Required()
+      .Field("gameTypeSet", &Home::gameTypeSet).Required()
+      .Field("buttonSingleplayer", &Home::buttonSingleplayer).Required()
+      .Field("buttonMultiplayer", &Home::buttonMultiplayer).Required()
+      .Field("tableSetupSet", &Home::tableSetupSet).Required()
+      .Field("buttonTableSmall", &Home::buttonTableSmall).Required()
+      .Field("buttonTableMedium", &Home::buttonTableMedium).Required()
+      .Field("buttonTableLarge", &Home::buttonTableLarge).Required()
       .Op("AndroidBackButtonDown", &Home::AndroidBackButtonDown)
       .Order(Context::kExecutionOrder);
 }

@@ -133,12 +133,12 @@ void Board::HideCards() {
 }
 
 void Board::Reflect(engine::TypeBuilder<Board>& t) {
-  t.Field("game", &Board::game)
+  t.Field("game", &Board::game).Required()
       .Field("initialTimeout", &Board::initialTimeout)
       .Field("singleplayerOffsetY", &Board::singleplayerOffsetY)
-      .Field("spDiscardAnchor", &Board::spDiscardAnchor)
-      .Field("mpDiscardAnchor", &Board::mpDiscardAnchor)
-      .Field("bearArm", &Board::bearArm)
+      .Field("spDiscardAnchor", &Board::spDiscardAnchor).Required()
+      .Field("mpDiscardAnchor", &Board::mpDiscardAnchor).Required()
+      .Field("bearArm", &Board::bearArm).Required()
       .Op("TemporaryUncover", &Board::TemporaryUncover)
       .Op("HideCards", &Board::HideCards);
 }

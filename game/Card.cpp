@@ -132,9 +132,9 @@ Routine Card::ParkingRoutine(Vec3 target) {
 void Card::DebugUncover() { visual->SetSprite(cardDef_->visualFront); }
 
 void Card::Reflect(engine::TypeBuilder<Card>& t) {
-  t.Field("gameConfig", &Card::gameConfig)
-      .Field("visualTransform", &Card::visualTransform)
-      .Field("visual", &Card::visual)
+  t.Field("gameConfig", &Card::gameConfig).Required()
+      .Field("visualTransform", &Card::visualTransform).Required()
+      .Field("visual", &Card::visual).Required()
       .Field("dealPopDelayPerColumn", &Card::dealPopDelayPerColumn)
       .Field("dealPopRandomRange", &Card::dealPopRandomRange)
       .Field("randomRotZ", &Card::randomRotZ)

@@ -2,8 +2,8 @@
 #include "game/Context.h"
 
 void Context::Reflect(engine::TypeBuilder<Context>& t) {
-  t.Field("gameConfig", &Context::gameConfig)
-      .Field("screenFader", &Context::screenFader)
+  t.Field("gameConfig", &Context::gameConfig).Required()
+      .Field("screenFader", &Context::screenFader).Required()
       .Op("AndroidBackButtonDown", &Context::AndroidBackButtonDown)
       .Order(kExecutionOrder);
 }

@@ -51,9 +51,9 @@ void DashboardPlayer::CenterHorizontally(float duration, float preDelay) {
 }
 
 void DashboardPlayer::Reflect(engine::TypeBuilder<DashboardPlayer>& t) {
-  t.Field("scoreValue", &DashboardPlayer::scoreValue)
-      .Field("activeTurnIndicator", &DashboardPlayer::activeTurnIndicator)
-      .Field("visual", &DashboardPlayer::visual)
+  t.Field("scoreValue", &DashboardPlayer::scoreValue).Required()
+      .Field("activeTurnIndicator", &DashboardPlayer::activeTurnIndicator).Required()
+      .Field("visual", &DashboardPlayer::visual).Required()
       .Field("playerIndex", &DashboardPlayer::playerIndex);
 }
 
@@ -78,5 +78,5 @@ void Dashboard::WinnerHighlight() {
 }
 
 void Dashboard::Reflect(engine::TypeBuilder<Dashboard>& t) {
-  t.Field("game", &Dashboard::game).Field("dashboardPlayer", &Dashboard::dashboardPlayer);
+  t.Field("game", &Dashboard::game).Required().Field("dashboardPlayer", &Dashboard::dashboardPlayer).Required();
 }

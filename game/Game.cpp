@@ -66,8 +66,8 @@ void Game::AndroidBackButtonDown() {
 
 void Game::Reflect(engine::TypeBuilder<Game>& t) {
   t.Base<Context>()
-      .Field("board", &Game::board)
-      .Field("dashboard", &Game::dashboard)
+      .Field("board", &Game::board).Required()
+      .Field("dashboard", &Game::dashboard).Required()
       .Field("simulatedGameType", &Game::simulatedGameType)
       .Field("simulatedTableSetupIndex", &Game::simulatedTableSetupIndex)
       .Field("timeoutAfterCleared", &Game::timeoutAfterCleared)
@@ -98,7 +98,7 @@ void RandomVO::Reflect(engine::TypeBuilder<RandomVO>& t) {
   t.Field("game", &RandomVO::game)
       .Field("minPeriod", &RandomVO::minPeriod)
       .Field("maxPeriod", &RandomVO::maxPeriod)
-      .Field("gameConfig", &RandomVO::gameConfig);
+      .Field("gameConfig", &RandomVO::gameConfig).Required();
 }
 
 // ---- GameDevBuildOnly ----

@@ -46,7 +46,34 @@ struct FieldInfo {
   std::string name;
   // Reads the JSON value into the field of `target` (the object the type describes).
   std::function<bool(void* target, const Json& value, LoadContext& ctx)> read;
+  // Whether the field holds something (a reference or asset that is not none, a list that is not
+  // empty and whose items all are); fields of other kinds always hold something.
+  std::function<bool(const void* target)> isSet;
+  // A component cannot work without it: the content loader leaves out a component whose required
+  // field is not set (see FORMAT.md).
+  bool required = false;
 };
+
+namespace detail {
+template <class U>
+bool IsSet(const U&) {
+  return true;
+}
+template <class U>
+bool IsSet(const Ref<U>& r) {
+  return r.get() != nullptr;
+}
+template <class U>
+bool IsSet(const std::shared_ptr<U>& p) {
+  return p != nullptr;
+}
+template <class U>
+bool IsSet(const std::vector<U>& v) {
+  for (const U& item : v)
+    if (!IsSet(item)) return false;
+  return !v.empty();
+}
+}  // namespace detail
 
 struct OperationInfo {
   std::string name;
@@ -260,10 +287,22 @@ class TypeBuilder {
   template <class C, class F>
   TypeBuilder& Field(std::string name, F C::*member) {
     static_assert(std::is_base_of_v<C, T>, "field of another type");
-    info_.fields.push_back({std::move(name), [member](void* target, const Json& j, LoadContext& c) {
-                              T* self = static_cast<T*>(target);
-                              return codec::Read(j, static_cast<C*>(self)->*member, c);
-                            }});
+    FieldInfo f;
+    f.name = std::move(name);
+    f.read = [member](void* target, const Json& j, LoadContext& c) {
+      T* self = static_cast<T*>(target);
+      return codec::Read(j, static_cast<C*>(self)->*member, c);
+    };
+    f.isSet = [member](const void* target) {
+      const T* self = static_cast<const T*>(target);
+      return detail::IsSet(static_cast<const C*>(self)->*member);
+    };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+  // Marks the field added last as one the component cannot work without.
+  TypeBuilder& Required() {
+    if (!info_.fields.empty()) info_.fields.back().required = true;
     return *this;
   }
 
@@ -296,10 +335,14 @@ class TypeBuilder {
     static_assert(std::is_base_of_v<B, T>);
     const TypeInfo* base = TypeRegistry::Of<B>();
     if (!base) return *this;
-    for (const FieldInfo& f : base->fields)
-      info_.fields.push_back({f.name, [r = f.read](void* t, const Json& j, LoadContext& c) {
-                                return r(static_cast<B*>(static_cast<T*>(t)), j, c);
-                              }});
+    for (const FieldInfo& f : base->fields) {
+      FieldInfo copy = f;
+      copy.read = [r = f.read](void* t, const Json& j, LoadContext& c) {
+        return r(static_cast<B*>(static_cast<T*>(t)), j, c);
+      };
+      copy.isSet = [s = f.isSet](const void* t) { return s(static_cast<const B*>(static_cast<const T*>(t))); };
+      info_.fields.push_back(std::move(copy));
+    }
     for (const OperationInfo& o : base->operations)
       info_.operations.push_back({o.name, o.arg, [call = o.call](void* t, const OpArg& a) {
                                     call(static_cast<B*>(static_cast<T*>(t)), a);

@@ -390,7 +390,7 @@ void World::SetFields(std::vector<std::pair<Component*, const Json*>>& made, Loa
   for (auto& [c, cj] : made) {
     SceneObject* o = c->object_;
     auto fields = cj->find("fields");
-    if (fields == cj->end()) continue;
+    if (fields == cj->end()) continue;  // required fields are checked below all the same
     ctx.PushField("object '" + o->name() + "'");
     ctx.PushField("component '" + c->type_->name + "'");
     if (!fields->is_object()) {
@@ -408,6 +408,40 @@ void World::SetFields(std::vector<std::pair<Component*, const Json*>>& made, Loa
     }
     ctx.PopField();
     ctx.PopField();
+  }
+  LeaveOutIncomplete(made, ctx);
+}
+
+void World::LeaveOutIncomplete(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx) {
+  // Leaving one out can unset a reference of another, so repeat until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto it = made.begin(); it != made.end();) {
+      Component* c = it->first;
+      const FieldInfo* missing = nullptr;
+      const void* target = c->type_->fromComponent(c);
+      for (const FieldInfo& f : c->type_->fields)
+        if (f.required && !f.isSet(target)) {
+          missing = &f;
+          break;
+        }
+      if (!missing) {
+        ++it;
+        continue;
+      }
+      SceneObject* o = c->object_;
+      ctx.PushField("object '" + o->name() + "'");
+      ctx.PushField("component '" + c->type_->name + "'");
+      ctx.Error("required field '" + missing->name + "' is not set; the component is left out");
+      ctx.PopField();
+      ctx.PopField();
+      // Never created: it goes without any call.
+      live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
+      auto& list = o->components_;
+      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+      it = made.erase(it);
+      changed = true;
+    }
   }
 }
 

@@ -167,6 +167,7 @@ class World {
   std::vector<SceneObject*> BuildObjects(const Json& list, Transform* parent, LoadContext& ctx,
                                           std::vector<std::pair<Component*, const Json*>>& made);
   void SetFields(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx);
+  void LeaveOutIncomplete(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx);
   void ActivateBatch(const std::vector<SceneObject*>& roots);
   void Show(Component* c);
   void Hide(Component* c);

@@ -67,12 +67,26 @@ class Holder : public Component {
   }
 };
 
+// Components that cannot work without what they point to.
+class Needy : public Component {
+ public:
+  Ref<Holder> holder;
+  static void Reflect(TypeBuilder<Needy>& t) { t.Field("holder", &Needy::holder).Required(); }
+};
+class NeedsNeedy : public Component {
+ public:
+  Ref<Needy> needy;
+  static void Reflect(TypeBuilder<NeedsNeedy>& t) { t.Field("needy", &NeedsNeedy::needy).Required(); }
+};
+
 class ContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterRecord<TableRow>("TableRow");
     RegisterAsset<ConfigSO>("ConfigSO");
     RegisterComponent<Holder>("Holder");
+    RegisterComponent<Needy>("Needy");
+    RegisterComponent<NeedsNeedy>("NeedsNeedy");
     content.Write("config/game.json", R"({"type": "ConfigSO", "fields": {"delay": 1.5,
       "setups": [{"columns": 4, "spacing": 1.2}, {"columns": 6, "spacing": 1}], "other": "config/small.json"}})");
     content.Write("config/small.json", R"({"type": "ConfigSO", "fields": {"delay": 0.5}})");
@@ -179,6 +193,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"asset of another type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "prefab": "config/game.json"}}]}]})", "prefab"},
         BadCase{"event to a missing operation", R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "onPoke": [{"target": "#o", "op": "Jump"}]}}]}]})", "Jump"},
         BadCase{"fixed array of the wrong size", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1]}}]}]})", "pair"}));
+
+TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsToo) {
+  LogCapture log;
+  Holder* h = Load(R"({"objects": [
+    {"id": "a", "name": "A", "components": [{"type": "Needy", "fields": {"holder": "#ghost"}}]},
+    {"id": "b", "name": "B", "components": [{"type": "NeedsNeedy", "fields": {"needy": "#a"}}, {"type": "Holder"}]},
+    {"id": "c", "name": "C", "components": [{"type": "Needy"}]},
+    {"id": "d", "name": "D", "components": [{"type": "Needy", "fields": {"holder": "#b"}}]}]})");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(engine->world().FindAll<Needy>(true).size(), 1u) << "only D's holder is there";
+  EXPECT_EQ(engine->world().FindFirst<NeedsNeedy>(true), nullptr) << "B needed A's Needy, which was left out";
+  EXPECT_EQ(log.CountContaining("required field 'holder' is not set", LogLevel::Error), 2);
+  EXPECT_EQ(log.CountContaining("required field 'needy' is not set", LogLevel::Error), 1);
+}
 
 TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {
   Start();
