@@ -24,13 +24,6 @@ std::optional<float> AsFloat(const Json& j) {
   return static_cast<float>(d);
 }
 
-std::string BaseName(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = file.find_last_of('.');
-  return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
-}
-
 // "" or names joined by single slashes; "/a", "a/" and "a//b" name nothing.
 bool ValidPath(std::string_view p) {
   if (p.empty()) return true;
@@ -165,19 +158,11 @@ float LastTime(const ClipTrack& t) {
 
 std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const std::string& path,
                                                     std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
-    return nullptr;
-  }
-  if (auto t = j.find("type");
-      t != j.end() && (!t->is_string() || t->get_ref<const std::string&>() != "AnimationClip")) {
-    if (error) *error = "the file holds something else than an AnimationClip";
-    return nullptr;
-  }
+  Json j;
+  if (!ParseAssetFile(text, "AnimationClip", j, error)) return nullptr;
   auto clip = std::make_shared<AnimationClip>();
   clip->path_ = path;
-  clip->name_ = BaseName(path);
+  clip->name_ = AssetNameFromPath(path);
   LoadContext ctx(path);
 
   std::optional<float> length;

@@ -46,17 +46,8 @@ bool AnimatorController::HasTrigger(std::string_view trigger) const {
 std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view text,
                                                               const std::string& path,
                                                               std::string* error) {
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
-    return nullptr;
-  }
-  if (auto t = j.find("type");
-      t != j.end() &&
-      (!t->is_string() || t->get_ref<const std::string&>() != "AnimatorController")) {
-    if (error) *error = "the file holds something else than an AnimatorController";
-    return nullptr;
-  }
+  Json j;
+  if (!ParseAssetFile(text, "AnimatorController", j, error)) return nullptr;
   auto c = std::make_shared<AnimatorController>();
   c->path_ = path;
   LoadContext ctx(path);

@@ -26,31 +26,37 @@ Store& S() {
   return s;
 }
 
-std::string BaseName(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  size_t dot = file.find_last_of('.');
-  return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
-}
-
 std::shared_ptr<void> LoadConfigAsset(const TypeInfo& info, const std::string& path, std::string* error) {
   std::string text;
   if (!AssetStore::ReadText(path, text, error)) return nullptr;
-  Json j = Json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) {
-    if (error) *error = "not a JSON object";
-    return nullptr;
-  }
-  if (auto t = j.find("type"); t != j.end() && (!t->is_string() || t->get<std::string>() != info.name)) {
-    if (error) *error = "the file holds a " + (t->is_string() ? t->get<std::string>() : std::string("?")) + ", not a " + info.name;
-    return nullptr;
-  }
+  Json j;
+  if (!ParseAssetFile(text, info.name, j, error)) return nullptr;
   std::shared_ptr<void> value = info.makeValue();
   LoadContext ctx(path);
   if (auto f = j.find("fields"); f != j.end()) codec::ReadRecord(*f, value.get(), info, ctx);
   return value;
 }
 }  // namespace
+
+std::string AssetNameFromPath(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  size_t dot = file.find_last_of('.');
+  return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
+}
+
+bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out, std::string* error) {
+  out = Json::parse(text, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    if (error) *error = "not a JSON object";
+    return false;
+  }
+  if (auto t = out.find("type"); t != out.end() && (!t->is_string() || t->get_ref<const std::string&>() != typeName)) {
+    if (error) *error = "the file holds another type than " + std::string(typeName);
+    return false;
+  }
+  return true;
+}
 
 Prefab::Prefab(std::string path, std::unique_ptr<Json> root) : path_(std::move(path)), root_(std::move(root)) {}
 Prefab::~Prefab() = default;
@@ -126,7 +132,7 @@ std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std
     asset = LoadConfigAsset(*info, path, error);
     if (asset && info->asAsset) {
       Asset* a = info->asAsset(asset.get());
-      a->name_ = BaseName(path);
+      a->name_ = AssetNameFromPath(path);
       a->path_ = path;
       a->OnAfterLoad();
     }

@@ -16,6 +16,12 @@ namespace engine {
 
 using Json = nlohmann::json;
 
+// An asset's name: its file name without folder and extension ("config/game.json" -> "game").
+std::string AssetNameFromPath(std::string_view path);
+// Reads a JSON asset file: an object whose "type", when given, must be `typeName`. False with the
+// reason in *error otherwise.
+bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out, std::string* error);
+
 // Base of configuration asset types (names ending in SO in the system).
 class Asset {
  public:
