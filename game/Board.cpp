@@ -47,9 +47,19 @@ engine::Routine Board::OpenTable() {
                        "and table setup, or not two bear arms and discard piles; no cards are dealt.");
     co_return;
   }
+  const GameConfigSO::TableSetup& setup = config->tableSetups[index];
+  const int count = setup.rows * setup.columns;
+  // A table the cards cannot fill in pairs would leave a card without its partner, and a game
+  // that never ends.
+  if (setup.rows <= 0 || setup.columns < 2 || count % 2 != 0 ||
+      config->cardDatabase->cards.size() < static_cast<size_t>(count / 2)) {
+    engine::Log::Error(engine::Format(
+        "Board: table setup {0} ({1} x {2}) cannot be dealt in pairs from {3} card definitions; no cards are dealt.",
+        index, setup.columns, setup.rows, config->cardDatabase->cards.size()));
+    co_return;
+  }
   if (GameController::gameType == GameController::GameType::Singleplayer)
     transform().SetPosition(transform().position() + Vec3{0, singleplayerOffsetY, 0});
-  const GameConfigSO::TableSetup& setup = config->tableSetups[index];
   rows_ = setup.rows;
   cols_ = setup.columns;
   cardScale_ = setup.cardScale;

@@ -28,8 +28,11 @@ std::vector<CardRef> CardDatabaseSO::GetTableCardSet(int count) const {
   return result;
 }
 
+// What the game cannot run without is required, so a configuration missing it fails to load with
+// its file named. Sounds may be absent: the channels play nothing for an absent clip; a card with
+// no picture still pairs with its twin.
 void CardDatabaseSO::Reflect(engine::TypeBuilder<CardDatabaseSO>& t) {
-  t.Field("cardPrefab", &CardDatabaseSO::cardPrefab).Field("cards", &CardDatabaseSO::cards);
+  t.Field("cardPrefab", &CardDatabaseSO::cardPrefab).Required().Field("cards", &CardDatabaseSO::cards).Required();
 }
 
 void SoundDatabaseSO::Reflect(engine::TypeBuilder<SoundDatabaseSO>& t) {
@@ -41,7 +44,7 @@ void SoundDatabaseSO::Reflect(engine::TypeBuilder<SoundDatabaseSO>& t) {
 }
 
 void VisualDatabaseSO::Reflect(engine::TypeBuilder<VisualDatabaseSO>& t) {
-  t.Field("cardBackVisual", &VisualDatabaseSO::cardBackVisual);
+  t.Field("cardBackVisual", &VisualDatabaseSO::cardBackVisual).Required();
 }
 
 void GameConfigSO::TableSetup::Reflect(engine::TypeBuilder<TableSetup>& t) {
@@ -53,10 +56,10 @@ void GameConfigSO::TableSetup::Reflect(engine::TypeBuilder<TableSetup>& t) {
 
 void GameConfigSO::Reflect(engine::TypeBuilder<GameConfigSO>& t) {
   t.Field("backFaceFlipDelay", &GameConfigSO::backFaceFlipDelay)
-      .Field("tableSetups", &GameConfigSO::tableSetups)
-      .Field("cardDatabase", &GameConfigSO::cardDatabase)
-      .Field("visualDatabase", &GameConfigSO::visualDatabase)
-      .Field("soundDatabase", &GameConfigSO::soundDatabase);
+      .Field("tableSetups", &GameConfigSO::tableSetups).Required()
+      .Field("cardDatabase", &GameConfigSO::cardDatabase).Required()
+      .Field("visualDatabase", &GameConfigSO::visualDatabase).Required()
+      .Field("soundDatabase", &GameConfigSO::soundDatabase).Required();
 }
 
 void RegisterGameConfigTypes() {

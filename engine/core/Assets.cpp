@@ -34,6 +34,13 @@ std::shared_ptr<void> LoadConfigAsset(const TypeInfo& info, const std::string& p
   std::shared_ptr<void> value = info.makeValue();
   LoadContext ctx(path);
   if (auto f = j.find("fields"); f != j.end()) codec::ReadRecord(*f, value.get(), info, ctx);
+  // An asset without what its type cannot work without is no asset: whoever refers to it reads
+  // none, so the failure shows at load with the file's name instead of at first use.
+  for (const FieldInfo& field : info.fields)
+    if (field.required && !field.isSet(value.get())) {
+      if (error) *error = "required field '" + field.name + "' is not set";
+      return nullptr;
+    }
   return value;
 }
 }  // namespace

@@ -49,8 +49,8 @@ struct FieldInfo {
   // Whether the field holds something (a reference or asset that is not none, a list that is not
   // empty and whose items all are); fields of other kinds always hold something.
   std::function<bool(const void* target)> isSet;
-  // A component cannot work without it: the content loader leaves out a component whose required
-  // field is not set (see FORMAT.md).
+  // The type cannot work without it: the content loader leaves out a component, and refuses to
+  // load a configuration asset, whose required field is not set (see FORMAT.md).
   bool required = false;
 };
 
@@ -300,7 +300,7 @@ class TypeBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
-  // Marks the field added last as one the component cannot work without.
+  // Marks the field added last as one the component or asset cannot work without.
   TypeBuilder& Required() {
     if (!info_.fields.empty()) info_.fields.back().required = true;
     return *this;

@@ -24,12 +24,12 @@ inline std::string ContentDir() {
 
 // The engine of a fresh run with the system registered and this build's content; process-wide
 // state (progress, scene registry) starts as at program start.
-inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed) {
+inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed, const std::string& contentDir = ContentDir()) {
   GameController::ResetForTests();
   VeltPlayerApp::ResetForTests();
   engine::Screen::SetSize(1280, 720);
   engine::Engine::Options o;
-  o.contentDir = ContentDir();
+  o.contentDir = contentDir;
   o.seed = seed;
   o.buildList = BuildList();
   auto e = std::make_unique<engine::Engine>(o);
@@ -39,8 +39,8 @@ inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed) {
 
 class GameHarness {
  public:
-  explicit GameHarness(std::uint32_t seed = 1)
-      : engine_(MakeGameEngine(seed)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {}
+  explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
+      : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {}
   ~GameHarness() {
     backend_.reset();
     engine_.reset();

@@ -79,6 +79,18 @@ class NeedsNeedy : public Component {
   static void Reflect(TypeBuilder<NeedsNeedy>& t) { t.Field("needy", &NeedsNeedy::needy).Required(); }
 };
 
+// A configuration asset that cannot work without another one, and a component that needs it.
+class LinkSO : public Asset {
+ public:
+  std::shared_ptr<ConfigSO> target;
+  static void Reflect(TypeBuilder<LinkSO>& t) { t.Field("target", &LinkSO::target).Required(); }
+};
+class NeedsLink : public Component {
+ public:
+  std::shared_ptr<LinkSO> link;
+  static void Reflect(TypeBuilder<NeedsLink>& t) { t.Field("link", &NeedsLink::link).Required(); }
+};
+
 class ContentTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -87,6 +99,8 @@ class ContentTest : public ::testing::Test {
     RegisterComponent<Holder>("Holder");
     RegisterComponent<Needy>("Needy");
     RegisterComponent<NeedsNeedy>("NeedsNeedy");
+    RegisterAsset<LinkSO>("LinkSO");
+    RegisterComponent<NeedsLink>("NeedsLink");
     content.Write("config/game.json", R"({"type": "ConfigSO", "fields": {"delay": 1.5,
       "setups": [{"columns": 4, "spacing": 1.2}, {"columns": 6, "spacing": 1}], "other": "config/small.json"}})");
     content.Write("config/small.json", R"({"type": "ConfigSO", "fields": {"delay": 0.5}})");
@@ -206,6 +220,29 @@ TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsT
   EXPECT_EQ(engine->world().FindFirst<NeedsNeedy>(true), nullptr) << "B needed A's Needy, which was left out";
   EXPECT_EQ(log.CountContaining("required field 'holder' is not set", LogLevel::Error), 2);
   EXPECT_EQ(log.CountContaining("required field 'needy' is not set", LogLevel::Error), 1);
+}
+
+TEST_F(ContentTest, AConfigurationAssetMissingARequiredFieldDoesNotLoad) {
+  content.Write("config/link_ok.json", R"({"type": "LinkSO", "fields": {"target": "config/small.json"}})");
+  content.Write("config/link_empty.json", R"({"type": "LinkSO", "fields": {}})");
+  content.Write("config/link_dangling.json", R"({"type": "LinkSO", "fields": {"target": "config/none.json"}})");
+  LogCapture log;
+  Load(R"({"objects": [
+    {"name": "Ok", "components": [{"type": "NeedsLink", "fields": {"link": "config/link_ok.json"}}]},
+    {"name": "Empty", "components": [{"type": "NeedsLink", "fields": {"link": "config/link_empty.json"}}]},
+    {"name": "Dangling", "components": [{"type": "NeedsLink", "fields": {"link": "config/link_dangling.json"}}]}]})");
+  std::vector<NeedsLink*> made = engine->world().FindAll<NeedsLink>(true);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(made[0]->object()->name(), "Ok");
+  EXPECT_EQ(made[0]->link->target->delay, 0.5f);
+  for (const char* file : {"config/link_empty.json", "config/link_dangling.json"}) {
+    bool named = false;
+    for (const auto& e : log.Entries())
+      named = named || (e.level == LogLevel::Error && e.text.find(file) != std::string::npos &&
+                        e.text.find("required field 'target' is not set") != std::string::npos);
+    EXPECT_TRUE(named) << file;
+  }
+  EXPECT_GE(log.CountContaining("config/none.json", LogLevel::Error), 1);
 }
 
 TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {

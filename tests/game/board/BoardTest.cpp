@@ -295,4 +295,33 @@ TEST_F(BoardTest, NextPairTurnsTheWaitingMismatchBack) {
   }
 }
 
+// Table setups that cannot be dealt in pairs: the board says which one and deals nothing, so no
+// card is left without its partner.
+TEST(BoardContent, ATableThatCannotBeDealtInPairsIsLoggedAndLeftEmpty) {
+  const struct {
+    const char* name;
+    int columns, rows;
+  } cases[] = {{"no rows", 4, 0}, {"one column", 1, 4}, {"an odd number of cards", 3, 3}, {"more pairs than pictures", 10, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::GameHarness h;
+    auto config = engine::AssetStore::Load<GameConfigSO>("config/game.json");
+    ASSERT_TRUE(config);
+    ASSERT_LT(config->cardDatabase->cards.size(), 50u);
+    // Opened directly, the screen picks its simulated table: every one is broken the same way.
+    for (GameConfigSO::TableSetup& setup : config->tableSetups) {
+      setup.columns = c.columns;
+      setup.rows = c.rows;
+    }
+    engine::LogCapture log;
+    h.Load("2 Game");
+    h.Seconds(2);
+    Board* board = h.Find<Board>();
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->cards().empty());
+    EXPECT_FALSE(board->ReadyToUncoverACard());
+    EXPECT_EQ(log.CountContaining("cannot be dealt in pairs", engine::LogLevel::Error), 1);
+  }
+}
+
 }  // namespace

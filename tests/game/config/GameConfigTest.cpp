@@ -2,12 +2,18 @@
 // sets, and the configuration read from the real content pack.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
+#include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "game/Context.h"
 #include "game/GameConfig.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/TempContent.h"
 
 namespace {
 
@@ -78,6 +84,33 @@ TEST(GameConfigContent, LoadsFromTheContentPackWithSharedObjects) {
   bool listed = false;
   for (const CardRef& c : config->cardDatabase->cards) listed = listed || c == dog;
   EXPECT_TRUE(listed) << "the database holds the very objects loaded by path";
+}
+
+// A game configuration without one of the parts the game cannot run without does not load: the
+// screen controllers that need it are left out with the file and the field named, and every
+// screen still opens and runs without a crash.
+TEST(GameConfigContent, AConfigurationMissingAPartIsNamedAndNothingCrashes) {
+  testsupport::TempContent pack;
+  std::filesystem::copy(testsupport::ContentDir(), pack.dir(), std::filesystem::copy_options::recursive);
+  const std::string configFile = pack.dir() + "/config/game.json";
+  nlohmann::json original;
+  std::ifstream(configFile) >> original;
+  for (const char* part : {"tableSetups", "cardDatabase", "visualDatabase", "soundDatabase"}) {
+    SCOPED_TRACE(part);
+    nlohmann::json broken = original;
+    broken["fields"].erase(part);
+    std::ofstream(configFile, std::ios::trunc) << broken.dump();
+    engine::LogCapture log;
+    testsupport::GameHarness game(1, pack.dir());
+    for (const char* scene : {"1 Home", "2 Game", "3 Final"}) {
+      game.Load(scene);
+      game.Seconds(2);
+      EXPECT_EQ(game.Find<Context>(true), nullptr) << scene;
+    }
+    EXPECT_GE(log.CountContaining("cannot load 'config/game.json': required field '" + std::string(part) + "' is not set",
+                                  engine::LogLevel::Error),
+              3);
+  }
 }
 
 }  // namespace

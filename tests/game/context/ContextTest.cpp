@@ -3,6 +3,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
+#include "engine/draw/Texture.h"
 #include "engine/render/Render.h"
 #include "game/Context.h"
 #include "tests/toolkit/support/HeadlessScene.h"
@@ -56,9 +57,17 @@ TEST_F(ContextTest, SoundDatabaseIsTheOneOfTheConfiguration) {
 // A scene as the screens are configured: the controller listed before its fader, the
 // back-button watcher's event bound to the controller's back action by name.
 TEST_F(ContextTest, SceneWiresTheConfigurationTheFaderAndTheBackButton) {
+  // The smallest whole configuration: one 2 x 1 table of one picture.
+  ASSERT_TRUE(SavePng(Texture(1, 1, {Color32(255, 255, 255)}), content.dir() + "/card.png"));
+  content.Write("prefabs/card.json", R"({"objects": [{"name": "Card"}]})");
+  content.Write("config/card_sun.json", R"({"type": "CardSO", "fields": {"visualFront": "card.png"}})");
+  content.Write("config/cards.json", R"({"type": "CardDatabaseSO", "fields": {
+    "cardPrefab": "prefabs/card.json", "cards": ["config/card_sun.json"]}})");
+  content.Write("config/visuals.json", R"({"type": "VisualDatabaseSO", "fields": {"cardBackVisual": "card.png"}})");
   content.Write("config/sounds.json", R"({"type": "SoundDatabaseSO", "fields": {}})");
-  content.Write("config/game.json",
-                R"({"type": "GameConfigSO", "fields": {"soundDatabase": "config/sounds.json"}})");
+  content.Write("config/game.json", R"({"type": "GameConfigSO", "fields": {
+    "tableSetups": [{"columns": 2, "rows": 1}], "cardDatabase": "config/cards.json",
+    "visualDatabase": "config/visuals.json", "soundDatabase": "config/sounds.json"}})");
   content.Write("scenes/screen.json", R"({"objects": [
     {"id": "screen", "name": "Screen", "components": [{"type": "TestScreen", "fields": {
       "gameConfig": "config/game.json", "screenFader": "#fader"}}]},
