@@ -15,7 +15,11 @@
 #include "engine/core/Log.h"
 
 // Extension names and values, for OpenAL headers that do not declare them (the values are fixed by
-// the extensions; whether they work is asked at run time).
+// the extensions; whether they work is asked at run time). The browser's OpenAL headers also lack
+// the calling-convention macro.
+#ifndef ALC_APIENTRY
+#define ALC_APIENTRY
+#endif
 #ifndef AL_SOFT_direct_channels
 #define AL_DIRECT_CHANNELS_SOFT 0x1033
 #endif

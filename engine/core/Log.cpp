@@ -2,7 +2,9 @@
 #include "engine/core/Log.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace engine {
 
@@ -73,9 +75,23 @@ int LogCapture::CountContaining(std::string_view text, LogLevel level) const {
 
 std::string FloatText(double v, bool single) {
   char buf[64];
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+  // The web build's libc++ 13 has no floating-point to_chars: the shortest %g text that reads
+  // back as the same value (the program never changes the C locale, so the point is a point).
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v < 0 ? "-inf" : "inf");
+  // 9 digits always read back as the same float, 17 as the same double.
+  for (int precision = 1; precision < 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, v);
+    if (single ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v)
+      return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+#else
   std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(v))
                                   : std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
+#endif
 }
 
 namespace detail {
