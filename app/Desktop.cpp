@@ -1,5 +1,5 @@
-// The desktop main loop: window input turned into the engine's input, the frame clock, drawing
-// on change, sound output, application control, screenshots and the start-up figures.
+// The desktop main loop: the window's input into the engine, the frame clock, drawing on
+// change, sound output, application control, screenshots and the start-up figures.
 #include "app/Desktop.h"
 
 #include <sys/resource.h>
@@ -8,11 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <thread>
-#include <vector>
 
 #include "app/Autoplay.h"
 #include "engine/audio/AudioOutput.h"
@@ -24,6 +21,7 @@
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/draw/DrawList.h"
+#include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/runtime/Engine.h"
 #include "engine/services/AppControl.h"
@@ -84,116 +82,6 @@ class ScopedAppControl {
   ScopedAppControl(const ScopedAppControl&) = delete;
   ScopedAppControl& operator=(const ScopedAppControl&) = delete;
 };
-
-std::optional<engine::Key> ToEngineKey(desktop::Key k) {
-  switch (k) {
-    case desktop::Key::Escape:
-      return engine::Key::Escape;
-    case desktop::Key::Space:
-      return engine::Key::Space;
-    case desktop::Key::Return:
-      return engine::Key::Return;
-    case desktop::Key::Backspace:
-      return engine::Key::Backspace;
-    case desktop::Key::Tab:
-      return engine::Key::Tab;
-    case desktop::Key::Left:
-      return engine::Key::Left;
-    case desktop::Key::Right:
-      return engine::Key::Right;
-    case desktop::Key::Up:
-      return engine::Key::Up;
-    case desktop::Key::Down:
-      return engine::Key::Down;
-    case desktop::Key::Delete:
-      return engine::Key::Delete;
-    case desktop::Key::Home:
-      return engine::Key::Home;
-    case desktop::Key::End:
-      return engine::Key::End;
-  }
-  return std::nullopt;
-}
-
-engine::TouchPhase ToEnginePhase(desktop::TouchPhase p) {
-  switch (p) {
-    case desktop::TouchPhase::Began:
-      return engine::TouchPhase::Began;
-    case desktop::TouchPhase::Moved:
-      return engine::TouchPhase::Moved;
-    case desktop::TouchPhase::Stationary:
-      return engine::TouchPhase::Stationary;
-    case desktop::TouchPhase::Ended:
-      return engine::TouchPhase::Ended;
-    case desktop::TouchPhase::Canceled:
-      return engine::TouchPhase::Canceled;
-  }
-  return engine::TouchPhase::Canceled;
-}
-
-// The window's touch ids are large device numbers; the engine's finger ids are small numbers,
-// the lowest free one given to each new touch for as long as it lasts.
-class FingerIds {
- public:
-  int Of(std::int64_t touchId) {
-    for (const auto& [id, finger] : live_)
-      if (id == touchId) return finger;
-    int finger = 0;
-    while (std::any_of(live_.begin(), live_.end(),
-                       [finger](const auto& entry) { return entry.second == finger; })) {
-      ++finger;
-    }
-    live_.emplace_back(touchId, finger);
-    return finger;
-  }
-  void Release(std::int64_t touchId) {
-    live_.erase(std::remove_if(live_.begin(), live_.end(),
-                               [touchId](const auto& entry) { return entry.first == touchId; }),
-                live_.end());
-  }
-
- private:
-  std::vector<std::pair<std::int64_t, int>> live_;
-};
-
-// One frame of the window's input in the engine's form. The window reports a frame's mouse
-// buttons as flags; the engine wants them as events in order, because a quick click presses
-// and releases within one frame and must still count as a click.
-void ConvertInput(const desktop::InputFrame& in, engine::InputFrame& out, FingerIds& fingers) {
-  for (const desktop::KeyEvent& k : in.keys) {
-    if (k.repeat) continue;  // holding a key is one press
-    if (auto key = ToEngineKey(k.key)) out.keys.push_back({*key, k.down});
-  }
-  out.pointerMoved = in.pointerMoved;
-  out.pointerPosition = in.pointerPosition;
-  for (int b = 0; b < desktop::kMouseButtonCount; ++b) {
-    const auto i = static_cast<std::size_t>(b);
-    const bool down = in.buttonDown[i], up = in.buttonUp[i];
-    if (down && up) {
-      // Both in one frame: held at the end means an earlier press ended and a new one began.
-      if (in.buttonHeld[i]) {
-        out.buttons.push_back({b, false, in.pointerPosition});
-        out.buttons.push_back({b, true, in.pointerPosition});
-      } else {
-        out.buttons.push_back({b, true, in.pointerPosition});
-        out.buttons.push_back({b, false, in.pointerPosition});
-      }
-    } else if (down || up) {
-      out.buttons.push_back({b, down, in.pointerPosition});
-    }
-  }
-  for (const desktop::TouchPoint& t : in.touches) {
-    engine::Touch touch;
-    touch.fingerId = fingers.Of(t.id);
-    touch.position = t.position;
-    touch.phase = ToEnginePhase(t.phase);
-    out.touches.push_back(touch);
-    if (touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled) {
-      fingers.Release(t.id);
-    }
-  }
-  out.text = in.text;
-}
 
 // Watches the start of the program for the moment the home menu would take a tap on its play
 // button: the menu shows its first group, no fade is running, and the button is what the
@@ -278,8 +166,8 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
     player = std::make_unique<Autoplayer>(Autoplayer::Choice{o.players, o.table, o.games});
   }
 
-  FingerIds fingers;
   HomeReadyProbe homeProbe;
+  engine::InputFrame input;  // refilled every frame; kept to reuse its buffers
   engine::DrawList drawList;
   long stepped = 0, drawn = 0;
   std::uint64_t drawnChange = 0;  // the change count the last drawn frame showed
@@ -310,21 +198,19 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
       break;
     }
     const Clock::time_point frameStart = Clock::now();
-    const desktop::InputFrame& raw = window->PollEvents();
-    if (raw.quitRequested) break;
-    if (raw.resized) {
-      engine::Screen::SetSize(raw.widthPx, raw.heightPx);
+    const desktop::WindowEvents& events = window->PollEvents(input);
+    if (events.quitRequested) break;
+    if (events.resized) {
+      engine::Screen::SetSize(events.widthPx, events.heightPx);
       redraw = true;
     }
     // A window that was uncovered or comes back may have lost its picture.
-    if (raw.exposed || (wasMinimized && !raw.minimized) || (!wasFocused && raw.focused)) {
+    if (events.exposed || (wasMinimized && !events.minimized) || (!wasFocused && events.focused)) {
       redraw = true;
     }
-    wasMinimized = raw.minimized;
-    wasFocused = raw.focused;
+    wasMinimized = events.minimized;
+    wasFocused = events.focused;
 
-    engine::InputFrame input;
-    ConvertInput(raw, input, fingers);
     if (player) player->Act(engine.world(), input);
 
     float dt = kFixedStep;
@@ -357,7 +243,7 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
 
     const bool changed = engine::ChangeCounter::Value() != drawnChange;
     bool draw = !shotFile.empty();
-    if (!fixedStep && !raw.minimized) {
+    if (!fixedStep && !events.minimized) {
       draw = draw || changed || redraw;
     }
     if (draw) {

@@ -1,5 +1,5 @@
-// SDL2 window, GL context with its fallback, event translation, screenshots and the remembered
-// window size.
+// SDL2 window, GL context with its fallback, SDL events turned into the engine's input,
+// screenshots and the remembered window size.
 #define SDL_MAIN_HANDLED
 #include "engine/backend/desktop/DesktopWindow.h"
 
@@ -302,8 +302,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
   // SDL starts with text input on; the game asks for it when an input field is focused.
   SDL_StopTextInput();
   w->UpdateDrawableSize();
-  w->input_.widthPx = w->widthPx_;
-  w->input_.heightPx = w->heightPx_;
+  w->events_.widthPx = w->widthPx_;
+  w->events_.heightPx = w->heightPx_;
   return w;
 }
 
@@ -347,16 +347,11 @@ Vec2 DesktopWindow::ToPixels(float windowX, float windowY) const {
 }
 
 void DesktopWindow::BeginInputFrame() {
-  InputFrame& f = input_;
-  f.pointerMoved = false;
-  f.buttonDown = {};
-  f.buttonUp = {};
-  f.keys.clear();
-  f.text.clear();
-  f.resized = false;
-  f.exposed = false;
-  f.quitRequested = false;
-  // Touches that ended last frame are gone; the others stand still until an event moves them.
+  events_.resized = false;
+  events_.exposed = false;
+  events_.quitRequested = false;
+  // Touches that ended last frame are gone and their finger ids free; the others stand still
+  // until an event moves them.
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
                                 [](const TouchState& t) {
                                   return t.phase == TouchPhase::Ended ||
@@ -364,7 +359,6 @@ void DesktopWindow::BeginInputFrame() {
                                 }),
                  touches_.end());
   for (TouchState& t : touches_) {
-    t.delta = {};
     if (t.endPending) {
       t.phase = TouchPhase::Ended;
       t.endPending = false;
@@ -374,23 +368,63 @@ void DesktopWindow::BeginInputFrame() {
   }
 }
 
-const InputFrame& DesktopWindow::PollEvents() {
+int DesktopWindow::FreeFingerId() const {
+  int finger = 0;
+  while (std::any_of(touches_.begin(), touches_.end(),
+                     [finger](const TouchState& t) { return t.fingerId == finger; })) {
+    ++finger;
+  }
+  return finger;
+}
+
+void DesktopWindow::OnFinger(std::uint32_t type, std::int64_t sdlId, Vec2 p) {
+  // The touch this id names now: a finished one may share its id with the device's next finger.
+  auto live = std::find_if(touches_.begin(), touches_.end(), [sdlId](const TouchState& t) {
+    return t.sdlId == sdlId && !t.finished();
+  });
+  if (type == SDL_FINGERDOWN) {
+    if (live != touches_.end()) {
+      // The "up" of the last touch with this id was lost: it goes on as a new touch.
+      live->phase = TouchPhase::Began;
+      live->position = p;
+      return;
+    }
+    touches_.push_back({sdlId, FreeFingerId(), TouchPhase::Began, p, false});
+    return;
+  }
+  if (live == touches_.end()) return;
+  live->position = p;
+  if (type == SDL_FINGERMOTION) {
+    if (live->phase != TouchPhase::Began) live->phase = TouchPhase::Moved;
+  } else if (live->phase == TouchPhase::Began) {
+    live->endPending = true;  // reported as Began now, Ended next frame
+  } else {
+    live->phase = TouchPhase::Ended;
+  }
+}
+
+const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
   BeginInputFrame();
-  InputFrame& f = input_;
+  f.keys.clear();
+  f.buttons.clear();
+  f.touches.clear();
+  f.text.clear();
+  f.pointerMoved = false;
+  WindowEvents& w = events_;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
-        f.quitRequested = true;
+        w.quitRequested = true;
         break;
       case SDL_WINDOWEVENT:
         if (e.window.windowID != SDL_GetWindowID(window_)) break;
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
-            f.quitRequested = true;
+            w.quitRequested = true;
             break;
           case SDL_WINDOWEVENT_EXPOSED:
-            f.exposed = true;
+            w.exposed = true;
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
@@ -400,23 +434,17 @@ const InputFrame& DesktopWindow::PollEvents() {
             }
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
-            f.focused = true;
+            w.focused = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_LOST:
-            f.focused = false;
+            w.focused = false;
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
-            f.minimized = true;
+            w.minimized = true;
             break;
           case SDL_WINDOWEVENT_RESTORED:
           case SDL_WINDOWEVENT_MAXIMIZED:
-            f.minimized = false;
-            break;
-          case SDL_WINDOWEVENT_ENTER:
-            f.pointerInside = true;
-            break;
-          case SDL_WINDOWEVENT_LEAVE:
-            f.pointerInside = false;
+            w.minimized = false;
             break;
           default:
             break;
@@ -425,60 +453,39 @@ const InputFrame& DesktopWindow::PollEvents() {
       case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;
         // The mouse reports whole pixels: take the pixel's centre.
-        f.pointerPosition =
+        pointer_ =
             ToPixels(static_cast<float>(e.motion.x) + 0.5f, static_cast<float>(e.motion.y) + 0.5f);
         f.pointerMoved = true;
-        f.pointerInside = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         int b = ButtonIndex(e.button.button);
         if (b < 0) break;
-        f.pointerPosition =
+        pointer_ =
             ToPixels(static_cast<float>(e.button.x) + 0.5f, static_cast<float>(e.button.y) + 0.5f);
-        bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        (down ? f.buttonDown : f.buttonUp)[static_cast<std::size_t>(b)] = true;
-        f.buttonHeld[static_cast<std::size_t>(b)] = down;
+        f.buttons.push_back({b, e.type == SDL_MOUSEBUTTONDOWN, pointer_});
         break;
       }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
-      case SDL_FINGERUP: {
-        Vec2 p{e.tfinger.x * static_cast<float>(widthPx_),
-               (1.0f - e.tfinger.y) * static_cast<float>(heightPx_)};
-        std::int64_t id = static_cast<std::int64_t>(e.tfinger.fingerId);
-        auto it = std::find_if(touches_.begin(), touches_.end(),
-                               [id](const TouchState& t) { return t.id == id; });
-        if (e.type == SDL_FINGERDOWN) {
-          if (it != touches_.end()) touches_.erase(it);  // a lost "up" of a reused id
-          touches_.push_back({id, TouchPhase::Began, p, {}, false});
-          break;
-        }
-        if (it == touches_.end() || it->phase == TouchPhase::Ended) break;
-        it->delta = it->delta + (p - it->position);
-        it->position = p;
-        if (e.type == SDL_FINGERMOTION) {
-          if (it->phase != TouchPhase::Began) it->phase = TouchPhase::Moved;
-        } else if (it->phase == TouchPhase::Began) {
-          it->endPending = true;  // reported as Began now, Ended next frame
-        } else {
-          it->phase = TouchPhase::Ended;
-        }
+      case SDL_FINGERUP:
+        OnFinger(e.type, static_cast<std::int64_t>(e.tfinger.fingerId),
+                 {e.tfinger.x * static_cast<float>(widthPx_),
+                  (1.0f - e.tfinger.y) * static_cast<float>(heightPx_)});
         break;
-      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (e.key.windowID != 0 && e.key.windowID != SDL_GetWindowID(window_)) break;
+        // Holding a key is one press.
+        if (e.key.repeat != 0) break;
         bool down = e.type == SDL_KEYDOWN;
         if (e.key.keysym.sym == SDLK_F11) {
-          if (down && !e.key.repeat) SetFullscreen(!fullscreen_);
+          if (down) SetFullscreen(!fullscreen_);
           break;
         }
         Key k;
-        if (!MapKey(e.key.keysym.sym, k)) break;
-        f.keys.push_back({k, down, down && e.key.repeat != 0});
-        f.keyHeld[static_cast<std::size_t>(k)] = down;
+        if (MapKey(e.key.keysym.sym, k)) f.keys.push_back({k, down});
         break;
       }
       case SDL_TEXTINPUT:
@@ -488,15 +495,16 @@ const InputFrame& DesktopWindow::PollEvents() {
         break;
     }
   }
-  f.touches.clear();
-  for (const TouchState& t : touches_) f.touches.push_back({t.id, t.phase, t.position, t.delta});
+  // The pointer's latest position even when only a button reported it.
+  f.pointerPosition = pointer_;
+  for (const TouchState& t : touches_) f.touches.push_back({t.fingerId, t.position, t.phase});
 
   int oldW = widthPx_, oldH = heightPx_;
   UpdateDrawableSize();
-  f.resized = widthPx_ != oldW || heightPx_ != oldH;
-  f.widthPx = widthPx_;
-  f.heightPx = heightPx_;
-  return f;
+  w.resized = widthPx_ != oldW || heightPx_ != oldH;
+  w.widthPx = widthPx_;
+  w.heightPx = heightPx_;
+  return w;
 }
 
 void DesktopWindow::SetTextInput(bool on) {

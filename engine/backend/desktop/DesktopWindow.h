@@ -1,18 +1,34 @@
 // The desktop window: SDL2 with an OpenGL ES 2.0 context (desktop GL 2.1 when ES is missing),
-// this frame's input, presenting, screenshots, and the window size remembered between runs.
+// this frame's input in the engine's form, presenting, screenshots, and the window size
+// remembered between runs.
 // With SDL_VIDEODRIVER=offscreen it draws through EGL without any X server, which is how tests
 // take pictures.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "engine/backend/desktop/InputFrame.h"
 #include "engine/draw/GlRenderer.h"
+#include "engine/input/Input.h"
 
 struct SDL_Window;
 
 namespace engine::desktop {
+
+// What happened to the window itself during one poll, and the state it left it in. The game
+// never sees these; the main loop reads them to resize, redraw and stop.
+struct WindowEvents {
+  bool resized = false;  // the drawable size changed during this poll
+  // The window system lost what the window showed (uncovered, restored) and wants it drawn
+  // again; a program that draws only on change must redraw then.
+  bool exposed = false;
+  int widthPx = 0, heightPx = 0;  // drawable size now
+  bool quitRequested = false;     // the window was closed
+  bool focused = true;
+  bool minimized = false;
+};
 
 // What is remembered of the window between runs.
 struct WindowSettings {
@@ -61,9 +77,16 @@ class DesktopWindow {
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
-  // Collects the input since the last call. F11 toggles fullscreen here and is not reported.
-  const InputFrame& PollEvents();
-  const InputFrame& input() const { return input_; }
+  // Replaces `input` with the input since the last call, as the engine's frame takes it, and
+  // returns what happened to the window. Positions are drawable pixels with the origin at the
+  // bottom-left corner. Keys and mouse buttons come in the order they happened, buttons with
+  // where they happened, so a click pressed and released between two frames still counts; a
+  // held key's repeats are dropped (holding is one press). A touch is never also a mouse press.
+  // Touches get small finger ids, the lowest free one for as long as the touch lasts; one that
+  // begins and ends between two frames is reported Began now and Ended in the next frame, so no tap
+  // is lost. F11 toggles fullscreen here and never reaches the game.
+  const WindowEvents& PollEvents(engine::InputFrame& input);
+  const WindowEvents& events() const { return events_; }
 
   // Typed text arrives in InputFrame::text only while text input is on (off at start); on
   // touch devices this shows the on-screen keyboard.
@@ -101,6 +124,8 @@ class DesktopWindow {
   DesktopWindow() = default;
   void UpdateDrawableSize();
   void BeginInputFrame();
+  void OnFinger(std::uint32_t type, std::int64_t sdlId, Vec2 position);
+  int FreeFingerId() const;
   Vec2 ToPixels(float windowX, float windowY) const;
 
   Options options_;
@@ -116,14 +141,19 @@ class DesktopWindow {
   // The last size while not fullscreen, in points: what the next run opens with.
   int windowedWidth_ = 0, windowedHeight_ = 0;
 
+  // A touch from its first report to the frame after its Ended one. SDL's ids are device
+  // numbers, and a device may reuse one for the next finger; the engine's ids are small.
   struct TouchState {
-    std::int64_t id;
+    std::int64_t sdlId;
+    int fingerId;
     TouchPhase phase;
-    Vec2 position, delta;
-    bool endPending;
+    Vec2 position;
+    bool endPending;  // lifted in the frame it began: Ended goes out next frame
+    bool finished() const { return endPending || phase == TouchPhase::Ended; }
   };
   std::vector<TouchState> touches_;
-  InputFrame input_;
+  Vec2 pointer_;  // where the mouse was last reported, kept between polls
+  WindowEvents events_;
 };
 
 }  // namespace engine::desktop

@@ -1,11 +1,15 @@
-// The desktop window under SDL's offscreen driver: the remembered size, input translation,
-// screenshots and the desktop GL fallback.
+// The desktop window under SDL's offscreen driver: the remembered size, SDL events turned into
+// the engine's input (read back through engine::Input where held state matters), screenshots
+// and the desktop GL fallback.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "engine/backend/desktop/DesktopWindow.h"
 #include "engine/draw/Font.h"
@@ -69,12 +73,13 @@ SDL_Event SdlKey(DesktopWindow& w, SDL_Keycode key, bool down, bool repeat = fal
   return e;
 }
 
-SDL_Event SdlMouse(DesktopWindow& w, bool down, int x, int y, Uint32 which = 0) {
+SDL_Event SdlMouse(DesktopWindow& w, bool down, int x, int y, Uint32 which = 0,
+                   Uint8 button = SDL_BUTTON_LEFT) {
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
   e.button.windowID = w.windowId();
   e.button.which = which;
-  e.button.button = SDL_BUTTON_LEFT;
+  e.button.button = button;
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
   e.button.x = x;
   e.button.y = y;
@@ -88,6 +93,26 @@ SDL_Event Finger(Uint32 type, SDL_FingerID id, float x, float y) {
   e.tfinger.x = x;
   e.tfinger.y = y;
   return e;
+}
+
+// Polls the window into `f` and hands the frame to the engine's input, as the main loop does.
+const WindowEvents& Poll(DesktopWindow& w, InputFrame& f) {
+  const WindowEvents& events = w.PollEvents(f);
+  Input::BeginFrame(f);
+  return events;
+}
+
+std::vector<std::pair<Key, bool>> Keys(const InputFrame& f) {
+  std::vector<std::pair<Key, bool>> out;
+  for (const InputFrame::KeyEvent& k : f.keys) out.emplace_back(k.key, k.down);
+  return out;
+}
+
+std::vector<std::pair<int, TouchPhase>> Fingers(const InputFrame& f) {
+  std::vector<std::pair<int, TouchPhase>> out;
+  for (const Touch& t : f.touches) out.emplace_back(t.fingerId, t.phase);
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 }  // namespace
@@ -158,7 +183,8 @@ TEST(DesktopWindow, RemembersItsSizeBetweenRuns) {
     e.window.data1 = 500;
     e.window.data2 = 350;
     Push(e);
-    w->PollEvents();
+    InputFrame f;
+    w->PollEvents(f);
   }
   WindowSettings s;
   ASSERT_TRUE(LoadWindowSettings(o.settingsPath, s));
@@ -174,54 +200,128 @@ TEST(DesktopWindow, RemembersItsSizeBetweenRuns) {
 }
 
 TEST(DesktopWindow, KeysAreReportedOnceAndF11StaysInside) {
+  Input::Reset();
   auto w = Open();
   ASSERT_TRUE(w);
+  const bool wasFullscreen = w->fullscreen();
   Push(SdlKey(*w, SDLK_ESCAPE, true));
   Push(SdlKey(*w, SDLK_F11, true));
   Push(SdlKey(*w, SDLK_a, true));  // not a key the game reads
   Push(SdlKey(*w, SDLK_BACKSPACE, true));
   Push(SdlKey(*w, SDLK_BACKSPACE, true, true));
-  const InputFrame& f = w->PollEvents();
-  ASSERT_EQ(f.keys.size(), 3u);
-  EXPECT_TRUE(f.KeyPressed(Key::Escape));
-  EXPECT_TRUE(f.KeyHeld(Key::Escape));
-  EXPECT_TRUE(f.keys[2].repeat);
-  EXPECT_TRUE(f.KeyPressed(Key::Backspace));
+  InputFrame f;
+  Poll(*w, f);
+  using Events = std::vector<std::pair<Key, bool>>;
+  EXPECT_EQ(Keys(f), (Events{{Key::Escape, true}, {Key::Backspace, true}}));
+  EXPECT_TRUE(Input::GetKeyDown(Key::Escape));
+  EXPECT_TRUE(Input::GetKeyDown(Key::Backspace));
+  EXPECT_FALSE(Input::GetKeyDown(Key::F11)) << "F11 reached the game";
+  EXPECT_NE(w->fullscreen(), wasFullscreen) << "F11 did not toggle fullscreen";
 
+  Push(SdlKey(*w, SDLK_F11, false));
   Push(SdlKey(*w, SDLK_BACKSPACE, true, true));
   Push(SdlKey(*w, SDLK_ESCAPE, false));
-  w->PollEvents();
-  EXPECT_FALSE(f.KeyPressed(Key::Backspace)) << "a repeat is not a new press";
-  EXPECT_EQ(f.keys.size(), 2u);
-  EXPECT_TRUE(f.KeyReleased(Key::Escape));
-  EXPECT_FALSE(f.KeyHeld(Key::Escape));
+  Poll(*w, f);
+  EXPECT_EQ(Keys(f), (Events{{Key::Escape, false}})) << "a repeat is not a new press";
+  EXPECT_FALSE(Input::GetKeyDown(Key::Backspace));
+  EXPECT_TRUE(Input::GetKeyUp(Key::Escape));
+  EXPECT_FALSE(Input::GetKey(Key::Escape));
 
-  w->PollEvents();
+  Poll(*w, f);
   EXPECT_TRUE(f.keys.empty());
-  EXPECT_TRUE(f.KeyHeld(Key::Backspace));
+  EXPECT_TRUE(Input::GetKey(Key::Backspace));
+  Input::Reset();
 }
 
 TEST(DesktopWindow, MouseIsInBottomUpPixelsAndTouchMiceAreIgnored) {
+  Input::Reset();
   auto w = Open();
   ASSERT_TRUE(w);
   Push(SdlMouse(*w, true, 10, 20));
-  const InputFrame& f = w->PollEvents();
-  EXPECT_TRUE(f.ButtonDown(MouseButton::Left));
-  EXPECT_TRUE(f.ButtonHeld(MouseButton::Left));
-  EXPECT_FLOAT_EQ(f.pointerPosition.x, 10.5f);
-  EXPECT_FLOAT_EQ(f.pointerPosition.y, 150 - 20.5f);
+  InputFrame f;
+  Poll(*w, f);
+  ASSERT_EQ(f.buttons.size(), 1u);
+  EXPECT_EQ(f.buttons[0].button, 0);
+  EXPECT_TRUE(f.buttons[0].down);
+  EXPECT_FLOAT_EQ(f.buttons[0].position.x, 10.5f);
+  EXPECT_FLOAT_EQ(f.buttons[0].position.y, 150 - 20.5f);
+  EXPECT_EQ(f.pointerPosition, f.buttons[0].position);
+  EXPECT_TRUE(Input::GetMouseButtonDown(0));
 
-  w->PollEvents();
-  EXPECT_FALSE(f.ButtonDown(MouseButton::Left));
-  EXPECT_TRUE(f.ButtonHeld(MouseButton::Left));
+  Poll(*w, f);
+  EXPECT_TRUE(f.buttons.empty());
+  EXPECT_FALSE(Input::GetMouseButtonDown(0));
+  EXPECT_TRUE(Input::GetMouseButton(0));
 
   Push(SdlMouse(*w, false, 30, 40));
   Push(SdlMouse(*w, true, 90, 90, SDL_TOUCH_MOUSEID));  // a touch dressed as a mouse
-  w->PollEvents();
-  EXPECT_TRUE(f.ButtonUp(MouseButton::Left));
-  EXPECT_FALSE(f.ButtonDown(MouseButton::Left));
-  EXPECT_FALSE(f.ButtonHeld(MouseButton::Left));
+  Poll(*w, f);
+  ASSERT_EQ(f.buttons.size(), 1u);
+  EXPECT_FALSE(f.buttons[0].down);
+  EXPECT_TRUE(f.touches.empty());
+  EXPECT_TRUE(Input::GetMouseButtonUp(0));
+  EXPECT_FALSE(Input::GetMouseButton(0));
   EXPECT_FLOAT_EQ(f.pointerPosition.x, 30.5f);
+  Input::Reset();
+}
+
+// Presses and releases that come between two frames keep their order and their own positions,
+// so a quick click is a click and a quick re-press ends held.
+TEST(DesktopWindow, ButtonEventsWithinOneFrameKeepTheirOrder) {
+  struct Event {
+    Uint8 sdlButton;
+    bool down;
+    int x, y;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> before;  // in an earlier frame
+    std::vector<Event> events;
+    int button;
+    bool heldAfter;
+  } cases[] = {
+      {"quick click",
+       {},
+       {{SDL_BUTTON_LEFT, true, 10, 20}, {SDL_BUTTON_LEFT, false, 12, 24}},
+       0,
+       false},
+      {"release and press again",
+       {{SDL_BUTTON_LEFT, true, 1, 1}},
+       {{SDL_BUTTON_LEFT, false, 40, 50}, {SDL_BUTTON_LEFT, true, 60, 70}},
+       0,
+       true},
+      {"right button",
+       {},
+       {{SDL_BUTTON_RIGHT, true, 5, 5}, {SDL_BUTTON_RIGHT, false, 5, 5}},
+       1,
+       false},
+      {"middle button", {}, {{SDL_BUTTON_MIDDLE, true, 5, 5}}, 2, true},
+  };
+  auto w = Open();
+  ASSERT_TRUE(w);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Input::Reset();
+    InputFrame f;
+    for (const Event& e : c.before) Push(SdlMouse(*w, e.down, e.x, e.y, 0, e.sdlButton));
+    Poll(*w, f);
+    Push(SdlMouse(*w, true, 3, 3, 0, SDL_BUTTON_X1));  // not a button the game reads
+    for (const Event& e : c.events) Push(SdlMouse(*w, e.down, e.x, e.y, 0, e.sdlButton));
+    Poll(*w, f);
+    ASSERT_EQ(f.buttons.size(), c.events.size());
+    for (std::size_t i = 0; i < c.events.size(); ++i) {
+      EXPECT_EQ(f.buttons[i].button, c.button);
+      EXPECT_EQ(f.buttons[i].down, c.events[i].down) << i;
+      EXPECT_FLOAT_EQ(f.buttons[i].position.x, c.events[i].x + 0.5f) << i;
+      EXPECT_FLOAT_EQ(f.buttons[i].position.y, 150 - (c.events[i].y + 0.5f)) << i;
+    }
+    EXPECT_EQ(Input::GetMouseButton(c.button), c.heldAfter);
+    // Release whatever is still held for the next case.
+    Push(SdlMouse(*w, false, 0, 0, 0, SDL_BUTTON_LEFT));
+    Push(SdlMouse(*w, false, 0, 0, 0, SDL_BUTTON_MIDDLE));
+    Poll(*w, f);
+  }
+  Input::Reset();
 }
 
 TEST(DesktopWindow, TouchPhasesAndQuickTaps) {
@@ -232,38 +332,78 @@ TEST(DesktopWindow, TouchPhasesAndQuickTaps) {
   Push(Finger(SDL_FINGERUP, 7, 0.5f, 0.25f));
   // A finger that stays.
   Push(Finger(SDL_FINGERDOWN, 8, 0.1f, 0.9f));
-  const InputFrame& f = w->PollEvents();
+  InputFrame f;
+  w->PollEvents(f);
   ASSERT_EQ(f.touches.size(), 2u);
-  EXPECT_EQ(f.touches[0].id, 7);
+  EXPECT_EQ(f.touches[0].fingerId, 0);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Began);
   EXPECT_FLOAT_EQ(f.touches[0].position.x, 100);
   EXPECT_FLOAT_EQ(f.touches[0].position.y, 112.5f);  // 150 * (1 - 0.25)
+  EXPECT_EQ(f.touches[1].fingerId, 1);
   EXPECT_EQ(f.touches[1].phase, TouchPhase::Began);
 
   Push(Finger(SDL_FINGERMOTION, 8, 0.2f, 0.9f));
-  w->PollEvents();
+  w->PollEvents(f);
   ASSERT_EQ(f.touches.size(), 2u);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Ended);
   EXPECT_EQ(f.touches[1].phase, TouchPhase::Moved);
-  EXPECT_NEAR(f.touches[1].delta.x, 20, 1e-4);
+  EXPECT_NEAR(f.touches[1].position.x, 40, 1e-4);
 
-  w->PollEvents();
+  w->PollEvents(f);
   ASSERT_EQ(f.touches.size(), 1u);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Stationary);
-  EXPECT_EQ(f.touches[0].delta, Vec2());
-  EXPECT_FALSE(f.ButtonDown(MouseButton::Left)) << "touches are not mouse presses";
+  EXPECT_NEAR(f.touches[0].position.x, 40, 1e-4);
+  EXPECT_TRUE(f.buttons.empty()) << "touches are not mouse presses";
 
   Push(Finger(SDL_FINGERUP, 8, 0.2f, 0.9f));
-  w->PollEvents();
+  w->PollEvents(f);
   ASSERT_EQ(f.touches.size(), 1u);
   EXPECT_EQ(f.touches[0].phase, TouchPhase::Ended);
-  w->PollEvents();
+  w->PollEvents(f);
   EXPECT_TRUE(f.touches.empty());
+}
+
+// SDL's ids are device numbers; the game's finger ids are the lowest free small number, held
+// for as long as the touch lasts, even when the device reuses its own id at once.
+TEST(DesktopWindow, FingerIdsAreSmallAndReused) {
+  using B = TouchPhase;
+  struct Frame {
+    const char* name;
+    std::vector<std::pair<Uint32, SDL_FingerID>> events;
+    std::vector<std::pair<int, TouchPhase>> fingers;
+  } frames[] = {
+      {"two land",
+       {{SDL_FINGERDOWN, 1000}, {SDL_FINGERDOWN, 2000}},
+       {{0, B::Began}, {1, B::Began}}},
+      {"the first lifts", {{SDL_FINGERUP, 1000}}, {{0, B::Ended}, {1, B::Stationary}}},
+      {"a new one takes the free id",
+       {{SDL_FINGERDOWN, 3000}},
+       {{0, B::Began}, {1, B::Stationary}}},
+      {"the device reuses its id at once",
+       {{SDL_FINGERUP, 3000}, {SDL_FINGERDOWN, 3000}},
+       {{0, B::Ended}, {1, B::Stationary}, {2, B::Began}}},
+      {"a lost lift starts the touch again",
+       {{SDL_FINGERDOWN, 2000}},
+       {{1, B::Began}, {2, B::Stationary}}},
+      {"the rest lift",
+       {{SDL_FINGERUP, 2000}, {SDL_FINGERUP, 3000}},
+       {{1, B::Ended}, {2, B::Ended}}},
+      {"none left", {}, {}},
+  };
+  auto w = Open();
+  ASSERT_TRUE(w);
+  InputFrame f;
+  for (const Frame& frame : frames) {
+    for (const auto& [type, id] : frame.events) Push(Finger(type, id, 0.5f, 0.5f));
+    w->PollEvents(f);
+    EXPECT_EQ(Fingers(f), frame.fingers) << frame.name;
+  }
 }
 
 TEST(DesktopWindow, TextArrivesOnlyWhileAskedForAndCloseRequestsQuit) {
   auto w = Open();
   ASSERT_TRUE(w);
+  InputFrame f;
   auto typed = [&](const char* text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
@@ -271,20 +411,24 @@ TEST(DesktopWindow, TextArrivesOnlyWhileAskedForAndCloseRequestsQuit) {
     std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
     SDL_PushEvent(&e);
   };
+  auto poll = [&] {
+    w->PollEvents(f);
+    return f.text;
+  };
   typed("x");
-  EXPECT_EQ(w->PollEvents().text, "");
+  EXPECT_EQ(poll(), "");
   w->SetTextInput(true);
   typed("ž");
   typed("luť");
-  EXPECT_EQ(w->PollEvents().text, "žluť");
-  EXPECT_EQ(w->PollEvents().text, "");
+  EXPECT_EQ(poll(), "žluť");
+  EXPECT_EQ(poll(), "");
   w->SetTextInput(false);
 
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   Push(quit);
-  EXPECT_TRUE(w->PollEvents().quitRequested);
-  EXPECT_FALSE(w->PollEvents().quitRequested);
+  EXPECT_TRUE(w->PollEvents(f).quitRequested);
+  EXPECT_FALSE(w->PollEvents(f).quitRequested);
 }
 
 TEST(DesktopWindow, ScreenshotIsADecodablePngTopRowFirst) {
