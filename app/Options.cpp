@@ -2,6 +2,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -62,7 +63,8 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
       if (!value(v)) return false;
       char* end = nullptr;
       o.screenshotAt = std::strtof(v.c_str(), &end);
-      if (end == v.c_str() || *end != '\0' || o.screenshotAt < 0) return error = "--screenshot-at needs seconds", false;
+      if (end == v.c_str() || *end != '\0' || !std::isfinite(o.screenshotAt) || o.screenshotAt < 0)
+        return error = "--screenshot-at needs seconds", false;
     } else if (a == "--players") {
       if (!value(v) || !Number(v, o.players) || (o.players != 1 && o.players != 2))
         return error = error.empty() ? "--players takes 1 or 2" : error, false;

@@ -60,9 +60,9 @@ void Final::ReplayButtonOnClickHandler() {
 
 void Final::HomeButtonHover() {
   engine::Transform& tr = buttonHome->transform();
-  if (engine::IsTweening(tr) || screenFader->Ongoing()) return;
+  if (!initialButtonHomePos || engine::IsTweening(tr) || screenFader->Ongoing()) return;
   engine::KillTweens(tr);
-  tr.SetPosition(initialButtonHomePos);
+  tr.SetPosition(*initialButtonHomePos);
   engine::TweenPunchLocalPosition(tr, {0, 10, 0}, 0.5f, 7, 1);
 }
 
@@ -80,6 +80,5 @@ void Final::Reflect(engine::TypeBuilder<Final>& t) {
       .Field("buttonReplay", &Final::buttonReplay).Required()
       .Op("HomeButtonOnClickHandler", &Final::HomeButtonOnClickHandler)
       .Op("ReplayButtonOnClickHandler", &Final::ReplayButtonOnClickHandler)
-      .Op("AndroidBackButtonDown", &Final::AndroidBackButtonDown)
       .Order(Context::kExecutionOrder);
 }

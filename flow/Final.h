@@ -2,6 +2,8 @@
 // wobbling when the pointer enters it; the back button acts like home.
 #pragma once
 
+#include <optional>
+
 #include "engine/core/Reflection.h"
 #include "engine/ui/Widgets.h"
 #include "game/Context.h"
@@ -22,5 +24,6 @@ class Final final : public Context {
   static void Reflect(engine::TypeBuilder<Final>& t);
 
  private:
-  engine::Vec3 initialButtonHomePos;
+  // Known from the first frame on; a pointer resting on the button can enter it before that.
+  std::optional<engine::Vec3> initialButtonHomePos;
 };

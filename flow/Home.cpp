@@ -68,8 +68,7 @@ void Home::OnCreate() {
   buttonTableSmall->onClick.AddListener([this] { TableSetupButtonOnClickHandler(0); });
   buttonTableMedium->onClick.AddListener([this] { TableSetupButtonOnClickHandler(1); });
   buttonTableLarge->onClick.AddListener([this] { TableSetupButtonOnClickHandler(2); });
-  const auto& previous = VeltPlayerApp::Scenes::PreviouslyLoaded();
-  if (previous && *previous == VeltPlayerApp::Scenes::Startup().Name())
+  if (VeltPlayerApp::Scenes::Startup().WasPrevious())
     screenFader->SetOpaque(engine::Color::White());
   else
     screenFader->SetOpaque(screenFader->defaultFadeColor);
@@ -152,6 +151,5 @@ void Home::Reflect(engine::TypeBuilder<Home>& t) {
       .Field("buttonTableSmall", &Home::buttonTableSmall).Required()
       .Field("buttonTableMedium", &Home::buttonTableMedium).Required()
       .Field("buttonTableLarge", &Home::buttonTableLarge).Required()
-      .Op("AndroidBackButtonDown", &Home::AndroidBackButtonDown)
       .Order(Context::kExecutionOrder);
 }

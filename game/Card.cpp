@@ -64,7 +64,8 @@ Routine Card::FlipRoutine() {
   const Vec3 startScale = visualTransform->localScale();
   float t = 0;
   while (t <= flipDuration) {
-    float p = t / flipDuration;
+    // A turn of no duration stays at its start for its one frame: 0 / 0 is no progress.
+    float p = flipDuration > 0 ? t / flipDuration : 0;
     visualTransform->SetLocalRotation(engine::Nlerp(start, target, engine::Clamp01(flipProgression.Evaluate(p))));
     visualTransform->SetLocalScale(startScale + Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
     if (!switched && p >= 0.5f) {
@@ -116,7 +117,8 @@ Routine Card::ParkingRoutine(Vec3 target) {
   const Vec3 startScale = visualTransform->localScale();
   float t = 0;
   while (t <= flipDuration) {
-    float p = t / flipDuration;
+    // A turn of no duration stays at its start for its one frame: 0 / 0 is no progress.
+    float p = flipDuration > 0 ? t / flipDuration : 0;
     visualTransform->SetPosition(engine::Lerp(start, target, engine::Clamp01(parkingProgression.Evaluate(p))));
     visualTransform->SetLocalScale(startScale + Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
     co_await engine::NextFrame();

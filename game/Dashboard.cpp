@@ -1,6 +1,7 @@
 // Score panels and the winner highlight.
 #include "game/Dashboard.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
@@ -11,6 +12,14 @@ using engine::Ease;
 using engine::Vec3;
 
 void DashboardPlayer::UpdateVisualState() {
+  // The slot comes from the scene: one outside the score's two slots has no score to show.
+  if (playerIndex < 0 || playerIndex > 1) {
+    if (!slotErrorLogged_)
+      engine::Log::Error(engine::Format("DashboardPlayer '{0}': player slot {1} is neither 0 nor 1.", object()->name(),
+                                        playerIndex));
+    slotErrorLogged_ = true;
+    return;
+  }
   const std::string s = std::to_string((*GameController::score)[static_cast<size_t>(playerIndex)]);
   if (s != lastScoreVal) {
     scoreValue->SetText(s);

@@ -2,9 +2,9 @@
 // where something changed, and the winner highlight of a cleared table.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
@@ -28,12 +28,13 @@ class DashboardPlayer final : public engine::Component {
  private:
   std::optional<std::string> lastScoreVal;
   std::optional<bool> lastPlayerActiveVal;
+  bool slotErrorLogged_ = false;
 };
 
 class Dashboard final : public engine::Component {
  public:
   engine::Ref<Game> game;
-  std::vector<engine::Ref<DashboardPlayer>> dashboardPlayer;
+  std::array<engine::Ref<DashboardPlayer>, 2> dashboardPlayer;  // by player slot
 
   // Panels shown in the two-player game only.
   void UpdateLayout();

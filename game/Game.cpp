@@ -32,8 +32,7 @@ void Game::OnFirstFrame() {
   dashboard->UpdateLayout();
   dashboard->UpdateVisualStates();
   if (Music* music = Music::instance.get()) music->Play(MusicTrack::Game);
-  const auto& previous = VeltPlayerApp::Scenes::PreviouslyLoaded();
-  if (previous && *previous == VeltPlayerApp::Scenes::Startup().Name())
+  if (VeltPlayerApp::Scenes::Startup().WasPrevious())
     screenFader->FadeInFromWhite();
   else
     screenFader->FadeIn();
@@ -73,7 +72,6 @@ void Game::Reflect(engine::TypeBuilder<Game>& t) {
       .Field("timeoutAfterCleared", &Game::timeoutAfterCleared)
       .Field("timeoutAfterClearedSingleplayer", &Game::timeoutAfterClearedSingleplayer)
       .Field("background", &Game::background)
-      .Op("AndroidBackButtonDown", &Game::AndroidBackButtonDown)
       .Order(Context::kExecutionOrder);
 }
 

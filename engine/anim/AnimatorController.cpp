@@ -16,13 +16,7 @@ namespace {
 // The word that stands for every state in a transition's "from".
 constexpr std::string_view kAny = "any";
 
-// A JSON number that fits a float; none for anything else (a text, 1e300).
-std::optional<float> AsFloat(const Json& j) {
-  if (!j.is_number()) return std::nullopt;
-  double d = j.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
-  return static_cast<float>(d);
-}
+using codec::AsFloat;
 
 bool IsText(const Json& j, const char* key) {
   auto it = j.find(key);

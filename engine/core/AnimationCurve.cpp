@@ -19,7 +19,8 @@ int AnimationCurve::AddKey(Keyframe k) {
 
 float AnimationCurve::Evaluate(float t) const {
   if (keys_.empty()) return 0;
-  if (t <= keys_.front().time) return keys_.front().value;
+  // A time that is not a number reads as the start, never as a place between keys.
+  if (!(t > keys_.front().time)) return keys_.front().value;
   if (t >= keys_.back().time) return keys_.back().value;
   auto hi = std::upper_bound(keys_.begin(), keys_.end(), t,
                              [](float v, const Keyframe& key) { return v < key.time; });

@@ -76,18 +76,23 @@ void Event::Invoke() const {
 
 namespace codec {
 
+std::optional<float> AsFloat(const Json& j) {
+  if (!j.is_number()) return std::nullopt;
+  double d = j.get<double>();
+  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
 namespace {
 bool Number(const Json& j, double& out) {
   if (!j.is_number()) return false;
   out = j.get<double>();
   return std::isfinite(out);
 }
-// A number that a float can hold (a wider one would make the conversion undefined).
 bool FloatNumber(const Json& j, float& out) {
-  double d;
-  if (!Number(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
-  out = static_cast<float>(d);
-  return true;
+  std::optional<float> f = AsFloat(j);
+  if (f) out = *f;
+  return f.has_value();
 }
 bool Numbers(const Json& j, float* out, size_t minCount, size_t maxCount) {
   if (!j.is_array() || j.size() < minCount || j.size() > maxCount) return false;
@@ -113,7 +118,8 @@ bool Read(const Json& j, bool& v, LoadContext& c) {
 
 bool Read(const Json& j, int& v, LoadContext& c) {
   double d;
-  if (!Number(j, d) || d != static_cast<double>(static_cast<long long>(d)) || d < -2147483648.0 || d > 2147483647.0)
+  // The range first: converting a number beyond any integer type is undefined.
+  if (!Number(j, d) || !(d >= -2147483648.0 && d <= 2147483647.0) || d != std::trunc(d))
     return TypeError(c, "a whole number"), false;
   v = static_cast<int>(d);
   return true;
@@ -226,7 +232,13 @@ bool Read(const Json& j, Event& v, LoadContext& c) {
     OpArg arg;
     if (auto it = call.find("arg"); it != call.end()) {
       if (it->is_boolean()) arg = OpArg::Bool(it->get<bool>());
-      else if (it->is_number_integer()) arg = OpArg::Int(it->get<int>());
+      else if (int i = 0; it->is_number_integer()) {
+        if (!Read(*it, i, c)) {  // beyond an int: said, and the call is left out
+          ok = false;
+          continue;
+        }
+        arg = OpArg::Int(i);
+      }
       else if (float f = 0; FloatNumber(*it, f)) arg = OpArg::Float(f);
       else if (it->is_string()) arg = OpArg::String(it->get<std::string>());
     }

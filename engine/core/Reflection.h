@@ -47,7 +47,8 @@ struct FieldInfo {
   // Reads the JSON value into the field of `target` (the object the type describes).
   std::function<bool(void* target, const Json& value, LoadContext& ctx)> read;
   // Whether the field holds something (a reference or asset that is not none, a list that is not
-  // empty and whose items all are); fields of other kinds always hold something.
+  // empty and whose items all are, a fixed array whose items all are); fields of other kinds
+  // always hold something.
   std::function<bool(const void* target)> isSet;
   // The type cannot work without it: the content loader leaves out a component, and refuses to
   // load a configuration asset, whose required field is not set (see FORMAT.md).
@@ -72,6 +73,12 @@ bool IsSet(const std::vector<U>& v) {
   for (const U& item : v)
     if (!IsSet(item)) return false;
   return !v.empty();
+}
+template <class U, size_t N>
+bool IsSet(const std::array<U, N>& a) {
+  for (const U& item : a)
+    if (!IsSet(item)) return false;
+  return true;
 }
 }  // namespace detail
 
@@ -132,6 +139,9 @@ class Event {
 
 // ---- Field codecs: how a JSON value becomes a field of each kind ----
 namespace codec {
+// A JSON number that a float can hold; none for anything else (a text, 1e300), whose conversion
+// would be undefined.
+std::optional<float> AsFloat(const Json& j);
 bool Read(const Json& j, bool& v, LoadContext& c);
 bool Read(const Json& j, int& v, LoadContext& c);
 bool Read(const Json& j, float& v, LoadContext& c);

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -266,23 +267,35 @@ void World::EndFrame() {
 }
 
 void World::DestroyNow(SceneObject* root) {
-  // The subtree, parents before children.
+  // The subtree, parents before children. The hide and destroy calls may create objects under
+  // it; those go too, with their own calls, or they would be left with a freed parent.
   std::vector<SceneObject*> tree{root};
-  for (size_t i = 0; i < tree.size(); ++i)
-    for (Transform* child : tree[i]->transform_.children_) tree.push_back(child->owner_);
+  std::unordered_set<SceneObject*> inTree{root};
   auto& sched = RoutineScheduler::Current();
-  for (SceneObject* o : tree) {
-    o->destroyPending_ = true;
-    for (auto& cp : o->components_) {
-      Component* c = cp.get();
-      c->destroyPending_ = true;
-      if (c->shown_) Hide(c);
-      sched.StopAll(c);
-      sched.StopAll(&c->invokeKey_);
+  for (size_t done = 0; done < tree.size();) {
+    for (size_t i = done; i < tree.size(); ++i)
+      for (Transform* child : tree[i]->transform_.children_)
+        if (inTree.insert(child->owner_).second) tree.push_back(child->owner_);
+    const size_t end = tree.size();
+    for (size_t i = done; i < end; ++i) {
+      SceneObject* o = tree[i];
+      o->destroyPending_ = true;
+      for (auto& cp : o->components_) {
+        Component* c = cp.get();
+        c->destroyPending_ = true;
+        if (c->shown_) Hide(c);
+        sched.StopAll(c);
+        sched.StopAll(&c->invokeKey_);
+      }
     }
+    for (size_t i = done; i < end; ++i)
+      for (size_t k = 0; k < tree[i]->components_.size(); ++k) tree[i]->components_[k]->OnDestroyed();
+    done = end;
+    // Objects created under the subtree by those calls.
+    for (size_t i = 0; i < done; ++i)
+      for (Transform* child : tree[i]->transform_.children_)
+        if (inTree.insert(child->owner_).second) tree.push_back(child->owner_);
   }
-  for (SceneObject* o : tree)
-    for (auto& cp : o->components_) cp->OnDestroyed();
   for (SceneObject* o : tree) {
     for (auto& cp : o->components_) {
       Component* c = cp.get();

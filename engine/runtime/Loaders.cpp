@@ -2,9 +2,11 @@
 #include "engine/runtime/Loaders.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Assets.h"
+#include "engine/core/Reflection.h"
 #include "engine/draw/Texture.h"
 
 namespace engine {
@@ -14,8 +16,9 @@ bool ReadFloats(const Json& j, const char* key, float* out, size_t n) {
   auto it = j.find(key);
   if (it == j.end() || !it->is_array() || it->size() != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (!(*it)[i].is_number()) return false;
-    out[i] = (*it)[i].get<float>();
+    std::optional<float> f = codec::AsFloat((*it)[i]);
+    if (!f) return false;
+    out[i] = *f;
   }
   return true;
 }
@@ -39,9 +42,19 @@ void RegisterStandardLoaders() {
     auto sprite = std::make_shared<Sprite>(Sprite::FromTexture(tex));
     if (options) {
       if (ReadFloats(*options, "pivot", pivot, 2)) sprite->pivot = {pivot[0], pivot[1]};
-      if (auto it = options->find("ppu"); it != options->end() && it->is_number() && it->get<float>() > 0)
-        sprite->pixelsPerUnit = it->get<float>();
-      if (ReadFloats(*options, "rect", rect, 4)) sprite->rect = Rect(rect[0], rect[1], rect[2], rect[3]);
+      if (auto it = options->find("ppu"); it != options->end())
+        if (std::optional<float> ppu = codec::AsFloat(*it); ppu && *ppu > 0) sprite->pixelsPerUnit = *ppu;
+      // A region must lie within its picture: outside it, a packed texture page shows its
+      // neighbours.
+      if (ReadFloats(*options, "rect", rect, 4)) {
+        const float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
+        if (rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 && rect[0] + rect[2] <= w && rect[1] + rect[3] <= h) {
+          sprite->rect = Rect(rect[0], rect[1], rect[2], rect[3]);
+        } else {
+          if (error) *error = "the sprite's rect is not within its picture";
+          return nullptr;
+        }
+      }
     }
     return sprite;
   });

@@ -94,6 +94,8 @@ TEST(ParseOptions, BadArgumentsAreRefusedWithAMessage) {
       {{"--screenshot-at"}, "--screenshot-at"},
       {{"--screenshot-at", "soon"}, "--screenshot-at"},
       {{"--screenshot-at", "-1"}, "--screenshot-at"},
+      {{"--screenshot-at", "nan"}, "--screenshot-at"},
+      {{"--screenshot-at", "inf"}, "--screenshot-at"},
       {{"--players", "0"}, "--players"},
       {{"--players", "3"}, "--players"},
       {{"--players", "two"}, "--players"},

@@ -147,6 +147,21 @@ TEST_F(FinalTest, ReplayKeepsTheGameMusicAndTheChoices) {
 
 // Each hover wobble runs from the position stored on the first frame back to it; a hover
 // while it runs, or during a fade, starts nothing.
+// The last tap of a game can leave the mouse right where the home button appears: it enters
+// the button before the screen's first frame, which must not move the button anywhere.
+TEST_F(FinalTest, APointerRestingOnHomeAsTheScreenOpensLeavesTheButtonInPlace) {
+  Open(GameType::Multiplayer, 6, 4);
+  const engine::Vec3 authored = final()->buttonHome->transform().position();
+  h().input().MovePointer(ScreenPoint(final()->buttonHome->transform()));
+  h().Step();
+  h().Load("3 Final");
+  ASSERT_TRUE(WaitFaderIdle());
+  h().Seconds(1);
+  const engine::Vec3 now = final()->buttonHome->transform().position();
+  EXPECT_NEAR(now.x, authored.x, 1e-4f);
+  EXPECT_NEAR(now.y, authored.y, 1e-4f);
+}
+
 TEST_F(FinalTest, HomeHoverWobbleAlwaysStartsFromTheStoredPosition) {
   Open(GameType::Multiplayer, 6, 4);
   engine::Transform& button = final()->buttonHome->transform();

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "toolkit/util/Rounding.h"
+
 namespace VectorExtensions {
 
 namespace {
@@ -11,19 +13,12 @@ namespace {
 // From 2^23 up every float is a whole number, so there is nothing left to round.
 constexpr float kWholeFromHere = 8388608.0f;
 
-// Nearest whole number, a tie going to the even one. Written out rather than left to
-// nearbyint so that the result does not hang on the floating-point rounding mode.
-float RoundHalfEven(float x) {
-  float r = std::round(x);  // ties away from zero
-  if (std::fabs(x - std::trunc(x)) == 0.5f) r = 2.0f * std::round(x * 0.5f);
-  return r;
-}
-
 // Rounds x to a multiple of 1 / scale, or of scale when divide is set (scale >= 1).
 float RoundScaled(float x, float scale, bool divide) {
   float scaled = divide ? x / scale : x * scale;
   if (!std::isfinite(scaled) || std::fabs(scaled) >= kWholeFromHere) return x;
-  float r = RoundHalfEven(scaled);
+  // Written out rather than left to nearbyint, so that it does not hang on the rounding mode.
+  const auto r = static_cast<float>(Rounding::RoundHalfToEven(scaled));
   return divide ? r * scale : r / scale;
 }
 

@@ -1,22 +1,13 @@
 // Queries comparing the screen's aspect ratio, rounded to one decimal, with the common ratios.
 #pragma once
 
+#include "toolkit/util/Rounding.h"
+
 namespace ScreenRatioRounding {
 
-// The nearest integer, a tie (exactly .5) going to the even neighbour; values too large to
-// have a fraction, and NaN, come back as they are.
-constexpr double RoundHalfToEven(double x) {
-  if (!(x == x) || x >= 4.5e15 || x <= -4.5e15) return x;
-  auto whole = static_cast<double>(static_cast<long long>(x));
-  if (whole > x) whole -= 1;  // floor
-  double fraction = x - whole;
-  if (fraction > 0.5) return whole + 1;
-  if (fraction < 0.5) return whole;
-  return static_cast<long long>(whole) % 2 == 0 ? whole : whole + 1;
-}
 // One decimal place, ties to even, in double precision, returned as a float.
 constexpr float RoundToOneDecimal(double value) {
-  return static_cast<float>(RoundHalfToEven(value * 10.0) / 10.0);
+  return static_cast<float>(Rounding::RoundHalfToEven(value * 10.0) / 10.0);
 }
 
 }  // namespace ScreenRatioRounding

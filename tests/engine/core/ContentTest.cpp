@@ -2,9 +2,12 @@
 // and bad content that is logged and skipped instead of crashing.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/World.h"
+#include "engine/draw/Texture.h"
 #include "engine/runtime/Engine.h"
 #include "tests/support/TempContent.h"
 
@@ -73,6 +76,12 @@ class Needy : public Component {
   Ref<Holder> holder;
   static void Reflect(TypeBuilder<Needy>& t) { t.Field("holder", &Needy::holder).Required(); }
 };
+// One per slot: a fixed array is set only when every item is.
+class NeedsTwo : public Component {
+ public:
+  std::array<Ref<Holder>, 2> holders;
+  static void Reflect(TypeBuilder<NeedsTwo>& t) { t.Field("holders", &NeedsTwo::holders).Required(); }
+};
 class NeedsNeedy : public Component {
  public:
   Ref<Needy> needy;
@@ -99,6 +108,7 @@ class ContentTest : public ::testing::Test {
     RegisterComponent<Holder>("Holder");
     RegisterComponent<Needy>("Needy");
     RegisterComponent<NeedsNeedy>("NeedsNeedy");
+    RegisterComponent<NeedsTwo>("NeedsTwo");
     RegisterAsset<LinkSO>("LinkSO");
     RegisterComponent<NeedsLink>("NeedsLink");
     content.Write("config/game.json", R"({"type": "ConfigSO", "fields": {"delay": 1.5,
@@ -206,6 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"path outside the content", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "../etc/passwd"}}]}]})", "unsafe"},
         BadCase{"asset of another type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "prefab": "config/game.json"}}]}]})", "prefab"},
         BadCase{"event to a missing operation", R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "onPoke": [{"target": "#o", "op": "Jump"}]}}]}]})", "Jump"},
+        BadCase{"whole number beyond any integer", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1e300, 2]}}]}]})", "pair"},
         BadCase{"fixed array of the wrong size", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1]}}]}]})", "pair"}));
 
 TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsToo) {
@@ -214,12 +225,17 @@ TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsT
     {"id": "a", "name": "A", "components": [{"type": "Needy", "fields": {"holder": "#ghost"}}]},
     {"id": "b", "name": "B", "components": [{"type": "NeedsNeedy", "fields": {"needy": "#a"}}, {"type": "Holder"}]},
     {"id": "c", "name": "C", "components": [{"type": "Needy"}]},
-    {"id": "d", "name": "D", "components": [{"type": "Needy", "fields": {"holder": "#b"}}]}]})");
+    {"id": "d", "name": "D", "components": [{"type": "Needy", "fields": {"holder": "#b"}}]},
+    {"name": "E", "components": [{"type": "NeedsTwo", "fields": {"holders": ["#b", "#ghost"]}}]},
+    {"name": "F", "components": [{"type": "NeedsTwo", "fields": {"holders": ["#b"]}}]},
+    {"name": "G", "components": [{"type": "NeedsTwo", "fields": {"holders": ["#b", "#b"]}}]}]})");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(engine->world().FindAll<Needy>(true).size(), 1u) << "only D's holder is there";
   EXPECT_EQ(engine->world().FindFirst<NeedsNeedy>(true), nullptr) << "B needed A's Needy, which was left out";
   EXPECT_EQ(log.CountContaining("required field 'holder' is not set", LogLevel::Error), 2);
   EXPECT_EQ(log.CountContaining("required field 'needy' is not set", LogLevel::Error), 1);
+  ASSERT_EQ(engine->world().FindAll<NeedsTwo>(true).size(), 1u) << "one item or both missing";
+  EXPECT_EQ(engine->world().FindFirst<NeedsTwo>(true)->object()->name(), "G");
 }
 
 TEST_F(ContentTest, AConfigurationAssetMissingARequiredFieldDoesNotLoad) {
@@ -243,6 +259,36 @@ TEST_F(ContentTest, AConfigurationAssetMissingARequiredFieldDoesNotLoad) {
     EXPECT_TRUE(named) << file;
   }
   EXPECT_GE(log.CountContaining("config/none.json", LogLevel::Error), 1);
+}
+
+// A sprite's options come from content: a region outside its picture is refused (on a packed
+// texture page it would show the neighbours), numbers no float holds are ignored.
+TEST_F(ContentTest, SpriteOptionsAreCheckedAgainstThePicture) {
+  Start();
+  ASSERT_TRUE(SavePng(Texture(4, 2, std::vector<Color32>(8, Color32(255, 0, 0))), content.dir() + "/red.png"));
+  const struct {
+    const char* options;
+    bool loads;
+    Rect rect;
+    float ppu;
+  } cases[] = {{R"({"rect": [1, 0, 3, 2], "ppu": 50})", true, Rect(1, 0, 3, 2), 50},
+               {R"({"rect": [2, 0, 3, 2]})", false, {}, 0},
+               {R"({"rect": [-1, 0, 2, 2]})", false, {}, 0},
+               {R"({"rect": [0, 0, 0, 2]})", false, {}, 0},
+               {R"({"ppu": 1e300})", true, Rect(0, 0, 4, 2), 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    Json options = Json::parse(c.options);
+    std::string error;
+    auto sprite = std::static_pointer_cast<Sprite>(AssetStore::LoadUntyped("red.png", typeid(Sprite), &error, &options));
+    ASSERT_EQ(sprite != nullptr, c.loads) << error;
+    if (!sprite) {
+      EXPECT_NE(error.find("rect"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(sprite->rect, c.rect);
+    EXPECT_EQ(sprite->pixelsPerUnit, c.ppu);
+  }
 }
 
 TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {

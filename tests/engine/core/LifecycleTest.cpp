@@ -23,6 +23,8 @@ class Recorder : public Component {
   // When set, OnFrame of this component creates an object with a Recorder named so.
   std::string spawnOnFrame;
   Ref<SceneObject> destroyOnFrame;
+  // When set, OnDestroyed of this component creates a child with a Recorder named so.
+  std::string spawnChildOnDestroyed;
 
   void OnCreate() override { gCalls.push_back(label + ".create"); }
   void OnShow() override { gCalls.push_back(label + ".show"); }
@@ -37,7 +39,13 @@ class Recorder : public Component {
     }
     if (destroyOnFrame) World::Current().Destroy(destroyOnFrame.get());
   }
-  void OnDestroyed() override { gCalls.push_back(label + ".destroyed"); }
+  void OnDestroyed() override {
+    gCalls.push_back(label + ".destroyed");
+    if (!spawnChildOnDestroyed.empty()) {
+      SceneObject* o = World::Current().CreateObject(spawnChildOnDestroyed, &transform());
+      o->AddComponent<Recorder>(spawnChildOnDestroyed);
+    }
+  }
   void Mark() { gCalls.push_back(label + ".mark"); }
 
   static void Reflect(TypeBuilder<Recorder>& t) {
@@ -129,6 +137,27 @@ TEST_F(LifecycleTest, ObjectsMadeOrDestroyedDuringAFrame) {
   EXPECT_FALSE(z) << "a reference to a destroyed component reads as none";
   Frame();
   EXPECT_EQ(Take(), (Calls{"n.first", "x.frame", "y.frame", "n.frame"}));
+}
+
+// An object made under a dying object by its destroy call goes with it, with its own calls,
+// instead of being left behind with a freed parent.
+TEST_F(LifecycleTest, ObjectsMadeUnderADyingObjectGoWithIt) {
+  content.Write("scenes/s.json", R"({"objects": [
+    {"id": "p", "name": "P", "components": [{"type": "Recorder", "fields": {"label": "p"}}],
+     "children": [{"name": "C", "components": [{"type": "Recorder", "fields": {"label": "c"}}]}]}]})");
+  Start({"s"});
+  engine->world().scenes().Load("s");
+  Frame();
+  Take();
+  SceneObject* p = engine->world().objects()[0].get();
+  p->GetComponent<Recorder>()->spawnChildOnDestroyed = "late";
+  engine->world().Destroy(p);
+  Frame();
+  Calls calls = Take();
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ((Calls{calls.end() - 2, calls.end()}), (Calls{"late.hide", "late.destroyed"}));
+  EXPECT_TRUE(engine->world().objects().empty());
+  Frame();
 }
 
 TEST_F(LifecycleTest, DeactivationHidesAndEndsRoutinesAndDelayedCalls) {

@@ -2,6 +2,7 @@
 // picture, the mirror flag, the sorting while it turns, the report to the board), and the flight
 // of a found pair to the discard pile.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Time.h"
 #include "tests/game/support/GameScreenFixture.h"
@@ -130,6 +131,22 @@ TEST_F(CardTest, TurnSwitchesThePictureOnceAtHalfWay) {
     const float facingBefore = before.rotation.Rotate({0, 0, 1}).z;
     EXPECT_LT(facing * facingBefore, -0.98f);
   }
+}
+
+// A card template whose turns take no time: a tap still turns the card and reports it, the
+// picture stays as it was (the turn never gets half way), and nothing is left half turned.
+TEST_F(CardTest, ATurnOfNoDurationEndsAtOnceWithoutSwitchingThePicture) {
+  Open(GameType::Singleplayer, gametest::kSmallTable, 0, 9);
+  ASSERT_TRUE(WaitReady());
+  Card* card = board().cards()[0];
+  card->flipDuration = 0;
+  const engine::Sprite* back = card->visual->sprite().get();
+  Tap(card);
+  ASSERT_TRUE(WaitTurned(card));
+  EXPECT_EQ(Reports(), 1);
+  EXPECT_EQ(card->visual->sprite().get(), back);
+  const engine::Quat r = card->visualTransform->localRotation();
+  EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z) && std::isfinite(r.w));
 }
 
 // A found pair: each visual waits flipDuration where it lies (the second card is finishing its

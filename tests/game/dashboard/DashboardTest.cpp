@@ -103,4 +103,14 @@ TEST_F(DashboardTest, RefreshAnimatesOnlyWhatChangedSinceTheLastOne) {
   EXPECT_EQ(panel(1).scoreValue->text(), "4");
 }
 
+// A panel whose slot the scene sets outside 0 and 1 has no score to show: it says so once and
+// stays as it is, and the other panel goes on.
+TEST_F(DashboardTest, APanelOfNoSlotIsLoggedOnceAndLeftAlone) {
+  OpenSettled();
+  panel(1).playerIndex = 5;
+  for (int i = 0; i < 3; ++i) dash().UpdateVisualStates();
+  EXPECT_EQ(log.CountContaining("player slot 5 is neither 0 nor 1", engine::LogLevel::Error), 1);
+  EXPECT_EQ(Animating(0), "");
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ TEST_F(ScreenRatioToolsTest, RoundingTiesGoToTheEvenNeighbour) {
   };
   for (Case c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-3.5, -4}, Case{2.4999, 2},
                  Case{2.5001, 3}, Case{0, 0}, Case{-0.2, 0}}) {
-    EXPECT_EQ(ScreenRatioRounding::RoundHalfToEven(c.in), c.out) << c.in;
+    EXPECT_EQ(Rounding::RoundHalfToEven(c.in), c.out) << c.in;
   }
 }
 
