@@ -78,5 +78,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
       return false;
     }
   }
+  // Without a window nothing is presented, so a picture asked for would silently never come.
+  if (o.headless && !o.screenshotFile.empty()) return error = "--screenshot needs the window, not --headless", false;
   return true;
 }

@@ -249,9 +249,7 @@ bool Animator::CallEvent(const AnimationClip& clip, const ClipEvent& e, std::uin
     Component* c = ref.get();
     if (!c || c->destroyPending()) continue;
     const OperationInfo* info = c->type()->FindOperation(e.op);
-    OpArg arg = e.arg;
-    if (info->arg == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int)
-      arg = OpArg::Float(static_cast<float>(arg.i));
+    const OpArg arg = ArgumentFor(*info, e.arg);
     if (info->arg != OpArg::Kind::None && info->arg != arg.kind) {
       WarnOnce("arg:" + c->typeName() + "." + e.op,
                Format("Animation event '{0}' of clip '{1}' does not carry the argument that "

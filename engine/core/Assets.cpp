@@ -2,11 +2,11 @@
 // read through the type registry, and object templates.
 #include "engine/core/Assets.h"
 
-#include <fstream>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/World.h"
@@ -91,9 +91,8 @@ std::string AssetStore::FullPath(std::string_view p) {
 
 bool AssetStore::Exists(std::string_view resourcePath) {
   std::string full = FullPath(resourcePath);
-  if (full.empty()) return false;
-  std::ifstream f(full, std::ios::binary);
-  return f.good();
+  std::error_code ec;
+  return !full.empty() && std::filesystem::is_regular_file(full, ec);
 }
 
 bool AssetStore::ReadText(std::string_view resourcePath, std::string& out, std::string* error) {
@@ -102,14 +101,12 @@ bool AssetStore::ReadText(std::string_view resourcePath, std::string& out, std::
     if (error) *error = "unsafe resource path";
     return false;
   }
-  std::ifstream f(full, std::ios::binary);
-  if (!f) {
-    if (error) *error = "file not found: " + full;
+  std::vector<std::uint8_t> bytes;
+  if (std::string why; !ReadFileBytes(full, bytes, &why)) {
+    if (error) *error = full + ": " + why;
     return false;
   }
-  std::ostringstream s;
-  s << f.rdbuf();
-  out = s.str();
+  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 

@@ -69,11 +69,12 @@ bool Component::CallOperation(std::string_view op, const OpArg& arg) {
     Log::Error(Format("{0} on '{1}' has no operation '{2}'", typeName(), object_ ? object_->name() : "", op));
     return false;
   }
-  if (info->arg != OpArg::Kind::None && arg.kind != info->arg) {
+  const OpArg taken = ArgumentFor(*info, arg);
+  if (info->arg != OpArg::Kind::None && taken.kind != info->arg) {
     Log::Error(Format("{0}.{1} called with a wrong argument", typeName(), op));
     return false;
   }
-  info->call(type_->fromComponent(this), arg);
+  info->call(type_->fromComponent(this), taken);
   return true;
 }
 

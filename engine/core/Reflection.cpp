@@ -243,7 +243,7 @@ bool Read(const Json& j, Event& v, LoadContext& c) {
       else if (it->is_string()) arg = OpArg::String(it->get<std::string>());
     }
     const OperationInfo* info = target->type()->FindOperation(op);
-    if (info->arg == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int) arg = OpArg::Float(static_cast<float>(arg.i));
+    arg = ArgumentFor(*info, arg);
     if (info->arg != arg.kind) {
       c.Error("operation '" + op + "' needs " + (info->arg == OpArg::Kind::None ? "no argument" : "an argument of another kind"));
       ok = false;

@@ -88,6 +88,12 @@ struct OperationInfo {
   std::function<void(void* target, const OpArg& arg)> call;
 };
 
+// The argument as the operation takes it: a whole number also serves an operation on a float.
+inline OpArg ArgumentFor(const OperationInfo& op, OpArg arg) {
+  if (op.arg == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int) return OpArg::Float(static_cast<float>(arg.i));
+  return arg;
+}
+
 struct TypeInfo {
   enum class Kind { Component, Asset, Record };
   Kind kind = Kind::Component;

@@ -529,13 +529,19 @@ void World::LoadScene(const SceneManager::Pending& p) {
   for (auto& [id, l] : listeners) l(scenes_.active_, SceneLoadMode::Single);
   if (!scenes_.firstLoadDone_) {
     scenes_.firstLoadDone_ = true;
-    for (auto& hook : scenes_.firstLoadHooks_) hook();
+    // By index, on a copy: a hook may add another one, which then runs as well.
+    for (size_t i = 0; i < scenes_.firstLoadHooks_.size(); ++i) {
+      std::function<void()> hook = scenes_.firstLoadHooks_[i];
+      hook();
+    }
   }
 }
 
 void World::ApplyPendingSceneLoad() {
   auto& pending = scenes_.pending_;
-  while (!pending.empty()) {
+  // Only what was asked before this frame: a load asked while a scene loads (by its objects or
+  // a loaded listener) replaces it at the start of the next frame, as every load does.
+  for (size_t asked = pending.size(); asked > 0 && !pending.empty(); --asked) {
     SceneManager::Pending front = pending.front();
     if (front.op && !front.op->allowSceneActivation) {
       front.op->progress_ = 0.9f;  // read, waiting for permission to activate

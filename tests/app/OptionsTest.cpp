@@ -96,6 +96,7 @@ TEST(ParseOptions, BadArgumentsAreRefusedWithAMessage) {
       {{"--screenshot-at", "-1"}, "--screenshot-at"},
       {{"--screenshot-at", "nan"}, "--screenshot-at"},
       {{"--screenshot-at", "inf"}, "--screenshot-at"},
+      {{"--headless", "--screenshot", "x.png"}, "--screenshot"},
       {{"--players", "0"}, "--players"},
       {{"--players", "3"}, "--players"},
       {{"--players", "two"}, "--players"},

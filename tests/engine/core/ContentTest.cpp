@@ -2,6 +2,8 @@
 // and bad content that is logged and skipped instead of crashing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -300,11 +302,20 @@ TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {
     EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1) << text;
   }
   std::remove((content.dir() + "/scenes/main.json").c_str());
+  {
+    LogCapture log;
+    engine->world().scenes().Load("main");
+    engine->Step(1.0f / 60, {});
+    EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1);
+    EXPECT_EQ(engine->world().scenes().activeScene().name, "main");
+  }
+  // A folder where the file should be is not an empty file.
+  std::filesystem::create_directory(content.dir() + "/scenes/main.json");
   LogCapture log;
   engine->world().scenes().Load("main");
   engine->Step(1.0f / 60, {});
-  EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1);
-  EXPECT_EQ(engine->world().scenes().activeScene().name, "main");
+  EXPECT_GE(log.CountContaining("folder", LogLevel::Error), 1);
+  EXPECT_FALSE(AssetStore::Exists("scenes/main.json"));
 }
 
 }  // namespace

@@ -23,10 +23,15 @@ class Recorder : public Component {
   // When set, OnFrame of this component creates an object with a Recorder named so.
   std::string spawnOnFrame;
   Ref<SceneObject> destroyOnFrame;
+  // When set, OnCreate asks for this scene.
+  std::string loadOnCreate;
   // When set, OnDestroyed of this component creates a child with a Recorder named so.
   std::string spawnChildOnDestroyed;
 
-  void OnCreate() override { gCalls.push_back(label + ".create"); }
+  void OnCreate() override {
+    gCalls.push_back(label + ".create");
+    if (!loadOnCreate.empty()) World::Current().scenes().Load(loadOnCreate);
+  }
   void OnShow() override { gCalls.push_back(label + ".show"); }
   void OnHide() override { gCalls.push_back(label + ".hide"); }
   void OnFirstFrame() override { gCalls.push_back(label + ".first"); }
@@ -49,7 +54,10 @@ class Recorder : public Component {
   void Mark() { gCalls.push_back(label + ".mark"); }
 
   static void Reflect(TypeBuilder<Recorder>& t) {
-    t.Field("label", &Recorder::label).Field("destroyOnFrame", &Recorder::destroyOnFrame).Op("Mark", &Recorder::Mark);
+    t.Field("label", &Recorder::label)
+        .Field("destroyOnFrame", &Recorder::destroyOnFrame)
+        .Field("loadOnCreate", &Recorder::loadOnCreate)
+        .Op("Mark", &Recorder::Mark);
   }
 };
 
@@ -213,6 +221,21 @@ TEST_F(LifecycleTest, DelayedCallByNameRunsAfterTheCallReturnsAndCanBeCancelled)
     r->Invoke("NoSuchOperation", 0);
     EXPECT_EQ(log.CountContaining("NoSuchOperation", LogLevel::Error), 1);
   }
+}
+
+// A scene whose objects ask for another scene as they are made still has its frame: the load
+// comes at the start of the next one, as every load does.
+TEST_F(LifecycleTest, ALoadAskedWhileASceneLoadsWaitsForTheNextFrame) {
+  content.Write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"label": "a", "loadOnCreate": "b"}}]}]})");
+  content.Write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]}]})");
+  Start({"a", "b"});
+  engine->world().scenes().Load("a");
+  Frame();
+  EXPECT_EQ(engine->world().scenes().activeScene().name, "a");
+  EXPECT_EQ(Take(), (Calls{"a.create", "a.show", "a.first", "a.frame"}));
+  Frame();
+  EXPECT_EQ(engine->world().scenes().activeScene().name, "b");
+  EXPECT_EQ(Take(), (Calls{"a.hide", "a.destroyed", "b.create", "b.show", "b.first", "b.frame"}));
 }
 
 TEST_F(LifecycleTest, ScenesReplaceEachOtherKeepingMarkedObjects) {
