@@ -143,7 +143,7 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   wo.width = s.width;
   wo.height = s.height;
   wo.rememberSize = s.rememberSize && !fixedStep;
-  wo.settingsPath = s.settingsPath;
+  wo.settingsPath = s.settingsPath.empty() ? desktop::DefaultWindowSettingsPath("pairs") : s.settingsPath;
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
   std::string error;

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Graphic.h"
 #include "flow/Register.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/Register.h"
@@ -12,6 +13,8 @@ std::vector<std::string> BuildList() { return {"0 Startup", "1 Home", "2 Game", 
 
 void RegisterSystem(engine::Engine& engine) {
   engine::SortingLayers::Set({"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
+  // The reading face of the pack, for any text that names no font of its own.
+  engine::Text::SetDefaultFont("fonts/Andika-Regular.ttf");
   RegisterToolkitTypes();
   RegisterGameTypes();
   RegisterFlowTypes();

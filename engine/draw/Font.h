@@ -18,13 +18,6 @@ struct stbrp_context;
 
 namespace engine {
 
-// Where Debian's font packages put the two faces the game uses (fonts-sil-andika for reading
-// text, fonts-quicksand for numbers and headings).
-inline constexpr const char* kAndikaRegularPath =
-    "/usr/share/fonts/truetype/andika/Andika-Regular.ttf";
-inline constexpr const char* kQuicksandBoldPath =
-    "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
-
 enum class HorizontalAlign { Left = 0, Center = 1, Right = 2 };
 enum class VerticalAlign { Top = 0, Middle = 1, Bottom = 2 };
 

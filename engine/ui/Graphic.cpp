@@ -1,6 +1,7 @@
 // Graphic, Image and Text: colour, hit testing and drawing under a canvas.
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/tween/Tween.h"
@@ -129,18 +130,26 @@ void Image::Reflect(TypeBuilder<Image>& t) {
 // ---- Text ----
 
 namespace {
+std::string& DefaultFontPath() {
+  static std::string path;
+  return path;
+}
 std::shared_ptr<Font> DefaultFont() {
-  static std::shared_ptr<Font> font;
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    std::string error;
-    font = Font::Load(kAndikaRegularPath, &error);
-    if (!font) Log::Warning("Text: no font given and the default face cannot be loaded: " + error);
+  const std::string& path = DefaultFontPath();
+  if (path.empty()) return nullptr;
+  // The store keeps it, and says once per load attempt what went wrong.
+  std::string error;
+  std::shared_ptr<Font> font = AssetStore::Load<Font>(path, &error);
+  static std::string warned;
+  if (!font && warned != path) {
+    Log::Warning("Text: no font given and the default font cannot be loaded: " + error);
+    warned = path;
   }
   return font;
 }
 }  // namespace
+
+void Text::SetDefaultFont(std::string resourcePath) { DefaultFontPath() = std::move(resourcePath); }
 
 void Text::SetText(std::string text) {
   if (text == text_) return;

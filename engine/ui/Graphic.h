@@ -102,8 +102,8 @@ enum class TextAlignment {
 };
 
 // A string drawn in a TrueType font inside the rectangle: `fontSize` is the em size in canvas
-// units, lines wrap at the rectangle's width unless wrapping is off. Without a font it uses
-// Andika, the game's reading face. Texts are UTF-8 in NFC (precomposed letters).
+// units, lines wrap at the rectangle's width unless wrapping is off. Without a font it uses the
+// program's default font (SetDefaultFont). Texts are UTF-8 in NFC (precomposed letters).
 class Text final : public Graphic {
  public:
   Text() { color_ = Color::Black(); }
@@ -121,8 +121,10 @@ class Text final : public Graphic {
   float lineSpacing() const { return lineSpacing_; }
   void SetLineSpacing(float spacing);
 
-  // The font drawn with: the one set, else the default face (null when neither loads).
+  // The font drawn with: the one set, else the default font (null when neither loads).
   std::shared_ptr<Font> EffectiveFont() const;
+  // The font, by resource path, of every text that names none; loaded when first needed.
+  static void SetDefaultFont(std::string resourcePath);
   // How the text is laid out in the rectangle (size, box, alignment, wrapping).
   TextLayoutOptions LayoutOptions() const;
 

@@ -93,12 +93,13 @@ int ButtonIndex(Uint8 sdlButton) {
 
 }  // namespace
 
-std::string DefaultWindowSettingsPath() {
+std::string DefaultWindowSettingsPath(std::string_view appFolder) {
+  const std::string file = "/" + std::string(appFolder) + "/window.json";
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   // The XDG rules ask to ignore a relative path.
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/pairs/window.json";
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + file;
   const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/pairs/window.json";
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config" + file;
   return "";
 }
 
@@ -216,10 +217,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
   int width = std::max(options.width, 1);
   int height = std::max(options.height, 1);
   bool fullscreen = options.fullscreen;
-  if (options.rememberSize) {
-    std::string path =
-        options.settingsPath.empty() ? DefaultWindowSettingsPath() : options.settingsPath;
-    w->options_.settingsPath = path;
+  if (options.rememberSize && !options.settingsPath.empty()) {
+    const std::string& path = options.settingsPath;
     WindowSettings remembered;
     if (LoadWindowSettings(path, remembered)) {
       width = remembered.width;
@@ -318,7 +317,7 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::SaveSettings() {
-  if (!options_.rememberSize || window_ == nullptr) return;
+  if (!options_.rememberSize || options_.settingsPath.empty() || window_ == nullptr) return;
   WindowSettings s;
   s.width = windowedWidth_;
   s.height = windowedHeight_;

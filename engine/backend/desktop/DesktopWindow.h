@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/draw/GlRenderer.h"
@@ -36,9 +37,9 @@ struct WindowSettings {
   bool fullscreen = false;
 };
 
-// $XDG_CONFIG_HOME/pairs/window.json, or ~/.config/pairs/window.json when XDG_CONFIG_HOME is not
-// set; "" when neither folder can be named.
-std::string DefaultWindowSettingsPath();
+// $XDG_CONFIG_HOME/<appFolder>/window.json, or ~/.config/<appFolder>/window.json when
+// XDG_CONFIG_HOME is not set; "" when neither folder can be named.
+std::string DefaultWindowSettingsPath(std::string_view appFolder);
 // False (and `out` unchanged) when the file is missing or holds no usable size.
 bool LoadWindowSettings(const std::string& path, WindowSettings& out);
 // Creates the folder when needed.
@@ -53,12 +54,12 @@ void KeepGlDriverLoaded();
 class DesktopWindow {
  public:
   struct Options {
-    std::string title = "Pairs";
+    std::string title;
     // The size of a first run, in screen points; a remembered size replaces it.
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool rememberSize = true;
-    // Where the size is remembered; "" for DefaultWindowSettingsPath().
+    // Where the size is remembered (see DefaultWindowSettingsPath); "" remembers nothing.
     std::string settingsPath;
     bool vsync = true;
     // Skips the OpenGL ES context and asks for desktop GL 2.1 straight away (to test the

@@ -15,6 +15,7 @@
 #include "engine/draw/Font.h"
 #include "tests/engine/draw/GlTestWindow.h"
 #include "tests/support/TempContent.h"
+#include "tests/support/SystemFonts.h"
 
 using namespace engine;
 using namespace engine::desktop;
@@ -131,7 +132,7 @@ TEST(WindowSettings, PathFollowsXdgRules) {
   for (const Case& c : cases) {
     EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
     EnvVar home("HOME", c.home);
-    EXPECT_EQ(DefaultWindowSettingsPath(), c.expected);
+    EXPECT_EQ(DefaultWindowSettingsPath("pairs"), c.expected);
   }
 }
 

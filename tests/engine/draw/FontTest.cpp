@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/draw/Font.h"
+#include "tests/support/SystemFonts.h"
 
 using namespace engine;
 

@@ -5,6 +5,7 @@
 #include "engine/draw/Font.h"
 #include "engine/draw/GlRenderer.h"
 #include "tests/engine/draw/GlTestWindow.h"
+#include "tests/support/SystemFonts.h"
 
 using namespace engine;
 using drawtest::kHeight;

@@ -1,9 +1,11 @@
 // What widgets put into the draw list: their place and sorting under the canvas, colours with
 // canvas-group alphas and button tints, sprites, texts, and the change counter.
+#include <filesystem>
 #include <functional>
 
 #include "engine/draw/Texture.h"
 #include "tests/engine/ui/UiFixture.h"
+#include "tests/support/SystemFonts.h"
 
 namespace uitest {
 namespace {
@@ -131,13 +133,19 @@ TEST_F(DrawTest, ATextDrawsItsStringInItsBox) {
   EXPECT_EQ(d.layout.horizontal, HorizontalAlign::Right);
   EXPECT_EQ(d.layout.vertical, VerticalAlign::Bottom);
   ExpectColor(d.color, {1, 1, 1, 0.5f});
-  // An empty text draws nothing; a text with no font takes the default face.
+  // An empty text draws nothing; a text with no font takes the program's default font, and
+  // without one it draws nothing.
   text->SetText("");
   EXPECT_EQ(Draw().size(), 0u);
   text->SetText("Ahoj");
   text->SetFont(nullptr);
+  std::filesystem::create_directories(content.dir() + "/fonts");
+  std::filesystem::copy_file(kAndikaRegularPath, content.dir() + "/fonts/reading.ttf");
+  Text::SetDefaultFont("fonts/reading.ttf");
   ASSERT_EQ(Draw().texts().size(), 1u);
-  EXPECT_NE(Draw().texts()[0].font, nullptr);
+  EXPECT_EQ(Draw().texts()[0].font, AssetStore::Load<Font>("fonts/reading.ttf"));
+  Text::SetDefaultFont("");
+  EXPECT_EQ(Draw().texts().size(), 0u);
 }
 
 TEST_F(DrawTest, AButtonTintsItsGraphicWhilePressedAndWhenDisabled) {

@@ -2,6 +2,7 @@
 // the placeholder and the caret.
 #include "engine/draw/Texture.h"
 #include "tests/engine/ui/UiFixture.h"
+#include "tests/support/SystemFonts.h"
 
 namespace uitest {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "tests/engine/ui/UiFixture.h"
+#include "tests/support/SystemFonts.h"
 
 namespace uitest {
 namespace {
