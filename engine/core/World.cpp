@@ -102,6 +102,8 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
   raw->creationIndex_ = NextCreationIndex();
   objects_.push_back(std::move(o));
   if (parent) {
+    // Made under an object marked for destruction: it goes with it, skipped like it.
+    raw->destroyPending_ = parent->object()->destroyPending_;
     raw->building_ = true;  // not yet shown: nothing to notify
     raw->transform_.SetParent(parent, false);
     raw->building_ = false;
@@ -143,7 +145,9 @@ void World::ComponentAttached(Component* c) {
   });
   live_.insert(pos, c);
   SceneObject* o = c->object_;
-  if (o->building_ || batchDepth_ > 0 || !o->activeInHierarchy()) return;
+  // An object marked for destruction takes no new life: its new component goes with it.
+  if (o->destroyPending_) c->destroyPending_ = true;
+  if (o->building_ || batchDepth_ > 0 || !o->activeInHierarchy() || c->destroyPending_) return;
   c->created_ = true;
   c->OnCreate();
   if (c->enabled_ && !c->destroyPending_ && o->activeInHierarchy() && !c->shown_) Show(c);
@@ -201,7 +205,7 @@ void World::ObjectDeactivated(SceneObject* o) {
 void World::ComponentEnabledChanged(Component* c) {
   SceneObject* o = c->object_;
   if (o->building_ || !o->activeInHierarchy() || !c->created_) return;
-  if (c->enabled_ && !c->shown_) Show(c);
+  if (c->enabled_ && !c->shown_ && !c->destroyPending_) Show(c);
   else if (!c->enabled_ && c->shown_) Hide(c);
 }
 

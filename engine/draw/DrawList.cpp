@@ -24,20 +24,6 @@ Mat4 DrawCamera::ViewProjection(int widthPx, int heightPx) const {
                      position.y + half.y, -1.0f, 1.0f);
 }
 
-Vec2 DrawCamera::ScreenToWorld(Vec2 pixel, int widthPx, int heightPx) const {
-  if (widthPx <= 0 || heightPx <= 0) return position;
-  Vec2 size = VisibleSize(widthPx, heightPx);
-  return {position.x + (pixel.x / static_cast<float>(widthPx) - 0.5f) * size.x,
-          position.y + (pixel.y / static_cast<float>(heightPx) - 0.5f) * size.y};
-}
-
-Vec2 DrawCamera::WorldToScreen(Vec2 world, int widthPx, int heightPx) const {
-  Vec2 size = VisibleSize(widthPx, heightPx);
-  if (size.x == 0 || size.y == 0) return {};
-  return {((world.x - position.x) / size.x + 0.5f) * static_cast<float>(widthPx),
-          ((world.y - position.y) / size.y + 0.5f) * static_cast<float>(heightPx)};
-}
-
 void DrawList::Clear() {
   items_.clear();
   quads_.clear();

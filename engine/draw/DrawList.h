@@ -26,12 +26,8 @@ struct DrawCamera {
   float AspectFor(int widthPx, int heightPx) const;
   // Visible width and height in world units.
   Vec2 VisibleSize(int widthPx, int heightPx) const;
-  // World to clip space.
+  // World to clip space. (Pointer positions go to the world through the scene's Camera.)
   Mat4 ViewProjection(int widthPx, int heightPx) const;
-  // Screen pixels have their origin at the bottom-left corner of the viewport, y up (as GL's
-  // window coordinates and the desktop backend's pointer positions).
-  Vec2 ScreenToWorld(Vec2 pixel, int widthPx, int heightPx) const;
-  Vec2 WorldToScreen(Vec2 world, int widthPx, int heightPx) const;
 };
 
 // A textured quad (a sprite, a UI image) or, without a texture, a solid rectangle.

@@ -73,9 +73,7 @@ void Engine::Step(float dt, const InputFrame& input) {
   routines_.Tick();
   tweens().Update(Time::deltaTime(), Time::unscaledDeltaTime());
   RunSystems(FramePhase::AfterRoutines);
-  RunSystems(FramePhase::Late);
   audio_->Update(Time::realtimeSinceStartup());
-  RunSystems(FramePhase::Render);
   world_->EndFrame();
 }
 

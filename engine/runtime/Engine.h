@@ -21,8 +21,6 @@ namespace engine {
 enum class FramePhase {
   Input,           // after the input of the frame is in (pointer dispatch to colliders and widgets)
   AfterRoutines,   // after routines have resumed (tweens run here, then animation controllers)
-  Late,            // after everything has moved (audio update, layout)
-  Render,          // drawing
 };
 
 class Engine {

@@ -147,8 +147,8 @@ TEST_F(LifecycleTest, ObjectsMadeOrDestroyedDuringAFrame) {
   EXPECT_EQ(Take(), (Calls{"n.first", "x.frame", "y.frame", "n.frame"}));
 }
 
-// An object made under a dying object by its destroy call goes with it, with its own calls,
-// instead of being left behind with a freed parent.
+// An object made under a dying object by its destroy call goes with it instead of being left
+// behind with a freed parent; being made under a dying object, it never comes to life.
 TEST_F(LifecycleTest, ObjectsMadeUnderADyingObjectGoWithIt) {
   content.Write("scenes/s.json", R"({"objects": [
     {"id": "p", "name": "P", "components": [{"type": "Recorder", "fields": {"label": "p"}}],
@@ -161,11 +161,26 @@ TEST_F(LifecycleTest, ObjectsMadeUnderADyingObjectGoWithIt) {
   p->GetComponent<Recorder>()->spawnChildOnDestroyed = "late";
   engine->world().Destroy(p);
   Frame();
-  Calls calls = Take();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ((Calls{calls.end() - 2, calls.end()}), (Calls{"late.hide", "late.destroyed"}));
+  EXPECT_EQ(Take(), (Calls{"p.hide", "c.hide", "p.destroyed", "c.destroyed", "late.destroyed"}));
   EXPECT_TRUE(engine->world().objects().empty());
   Frame();
+}
+
+// What is added to an object already marked for destruction is skipped with it: a new component
+// or a new child gets no creation, showing or frame calls before they all go at the frame's end.
+TEST_F(LifecycleTest, AdditionsToAnObjectMarkedForDestructionStayLifeless) {
+  content.Write("scenes/s.json", R"({"objects": [{"name": "P", "components": [{"type": "Recorder", "fields": {"label": "p"}}]}]})");
+  Start({"s"});
+  engine->world().scenes().Load("s");
+  Frame();
+  Take();
+  SceneObject* p = engine->world().objects()[0].get();
+  engine->world().Destroy(p);
+  p->AddComponent<Recorder>("added");
+  engine->world().CreateObject("Child", &p->transform())->AddComponent<Recorder>("child");
+  Frame();
+  EXPECT_EQ(Take(), (Calls{"p.hide", "p.destroyed", "added.destroyed", "child.destroyed"}));
+  EXPECT_TRUE(engine->world().objects().empty());
 }
 
 TEST_F(LifecycleTest, DeactivationHidesAndEndsRoutinesAndDelayedCalls) {

@@ -51,7 +51,7 @@ TEST(DrawList, SpriteQuadFollowsPivotAndPixelsPerUnit) {
   EXPECT_EQ(list.items()[0].order, 4);
 }
 
-TEST(DrawCamera, MapsPixelsToTheWorldAndBack) {
+TEST(DrawCamera, ProjectsTheVisibleWorldOntoTheViewport) {
   DrawCamera cam;
   cam.position = {3, -1};
   cam.orthographicSize = 5;  // 10 units high
@@ -61,13 +61,12 @@ TEST(DrawCamera, MapsPixelsToTheWorldAndBack) {
     Vec2 pixel, world;
   } cases[] = {
       {{400, 200}, {3, -1}}, {{0, 0}, {-7, -6}}, {{800, 400}, {13, 4}}, {{600, 300}, {8, 1.5f}}};
+  // Pixels from the bottom-left corner, y up, as GL's window coordinates.
+  const Mat4 vp = cam.ViewProjection(800, 400);
   for (const Case& c : cases) {
-    Vec2 w = cam.ScreenToWorld(c.pixel, 800, 400);
-    EXPECT_NEAR(w.x, c.world.x, 1e-4);
-    EXPECT_NEAR(w.y, c.world.y, 1e-4);
-    Vec2 p = cam.WorldToScreen(c.world, 800, 400);
-    EXPECT_NEAR(p.x, c.pixel.x, 1e-3);
-    EXPECT_NEAR(p.y, c.pixel.y, 1e-3);
+    Vec3 clip = vp.TransformPoint({c.world.x, c.world.y, 0});
+    EXPECT_NEAR((clip.x + 1) * 0.5f * 800, c.pixel.x, 1e-3);
+    EXPECT_NEAR((clip.y + 1) * 0.5f * 400, c.pixel.y, 1e-3);
   }
   // A given aspect wins over the pixels' ratio.
   cam.aspect = 1;
