@@ -343,8 +343,12 @@ TEST(DesktopWindowRun, ClosingTheWindowEndsTheRun) {
 // menu is drawn again. Runs on the real clock.
 TEST(DesktopWindowRun, AStillScreenIsDrawnOnlyWhenUncoveredOrChanged) {
   DesktopGame game;
-  long settledAt = 0, drawnAtSettle = 0, drawnAfterStill = 0, drawnAfterExpose = 0,
-       drawnAfterClick = 0;
+  long settledAt = 0, drawnAtSettle = 0, drawnAfterStill = 0, drawnAfterExpose = 0;
+  // From the click on: the frames in which the menu's buttons were moving, and the frames drawn
+  // up to the last of them (a frame is drawn after this hook, so that count is read one hook
+  // later). On the real clock a slow machine has fewer of them, but each one must be drawn.
+  long changingFrames = 0, drawnWhileChanging = 0;
+  bool movedLastFrame = false;
   DesktopGame::Run run;
   run.scene = "1 Home";
   run.fixedStep = false;
@@ -372,16 +376,23 @@ TEST(DesktopWindowRun, AStillScreenIsDrawnOnlyWhenUncoveredOrChanged) {
       drawnAfterExpose = f.drawn;
       PushClick(f.window, ScreenPointOf(home->buttonPlay->transform()));
     }
-    if (f.frame == settledAt + 90 + 10 + 30) {
-      drawnAfterClick = f.drawn;
-      f.quit = true;
+    if (f.frame > settledAt + 90 + 10) {
+      if (movedLastFrame) drawnWhileChanging = f.drawn - drawnAfterExpose;
+      bool moving = false;
+      for (const auto& set : {home->mainSet, home->gameTypeSet})
+        for (const auto& b : set->buttons)
+          moving = moving || (b && engine::IsTweening(static_cast<const void*>(&b->transform())));
+      if (moving) ++changingFrames;
+      movedLastFrame = moving;
     }
+    if (f.frame == settledAt + 90 + 10 + 60) f.quit = true;
   };
   ASSERT_EQ(game.Play(run), 0);
   ASSERT_GT(settledAt, 0);
   EXPECT_LE(drawnAfterStill - drawnAtSettle, 1) << "a still screen was drawn again and again";
   EXPECT_EQ(drawnAfterExpose - drawnAfterStill, 1) << "an uncovered window was not drawn once";
-  EXPECT_GE(drawnAfterClick - drawnAfterExpose, 5) << "the menu's change was not drawn";
+  EXPECT_GE(changingFrames, 1) << "the click did not change the menu";
+  EXPECT_GE(drawnWhileChanging, changingFrames) << "a frame of the menu's change was not drawn";
 }
 
 }  // namespace

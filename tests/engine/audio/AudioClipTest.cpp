@@ -8,6 +8,7 @@
 
 #include "engine/audio/AudioClip.h"
 #include "tests/engine/audio/AudioTestSupport.h"
+#include "tests/support/TempContent.h"
 
 using namespace engine;
 using namespace audiotest;
@@ -316,8 +317,9 @@ TEST(OggDecoding, CutsAndRandomChangesNeverCrash) {
 // ---- Files ----
 
 TEST(AudioClipFiles, LoadsByPathAndNamesTheClipAfterTheFile) {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "pairs-audio-clip-test";
-  std::filesystem::create_directories(dir);
+  // A folder of this process's own, so that suites running side by side do not share it.
+  testsupport::TempContent tmp;
+  const std::filesystem::path dir = tmp.dir();
   std::filesystem::path file = dir / "click.sound.wav";
   Bytes bytes = MakeWav(WavLayout{}, {0.5, 0.5});
   std::FILE* out = std::fopen(file.c_str(), "wb");
@@ -337,7 +339,6 @@ TEST(AudioClipFiles, LoadsByPathAndNamesTheClipAfterTheFile) {
     EXPECT_NE(error.find("'" + bad + "'"), std::string::npos) << error;
   }
   EXPECT_FALSE(LoadAudioClip((dir / "missing.ogg").string(), nullptr));  // no text wanted
-  std::filesystem::remove_all(dir);
 }
 
 TEST(AudioClipFiles, NamesComeFromTheFileName) {
