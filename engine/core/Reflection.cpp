@@ -76,19 +76,21 @@ void Event::Invoke() const {
 
 namespace codec {
 
-std::optional<float> AsFloat(const Json& j) {
-  if (!j.is_number()) return std::nullopt;
-  double d = j.get<double>();
-  if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
-  return static_cast<float>(d);
-}
-
 namespace {
 bool Number(const Json& j, double& out) {
   if (!j.is_number()) return false;
   out = j.get<double>();
   return std::isfinite(out);
 }
+}  // namespace
+
+std::optional<float> AsFloat(const Json& j) {
+  double d;
+  if (!Number(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+namespace {
 bool FloatNumber(const Json& j, float& out) {
   std::optional<float> f = AsFloat(j);
   if (f) out = *f;

@@ -3,8 +3,8 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
@@ -275,11 +275,14 @@ void World::DestroyNow(SceneObject* root) {
   // it; those go too, with their own calls, or they would be left with a freed parent.
   std::vector<SceneObject*> tree{root};
   std::unordered_set<SceneObject*> inTree{root};
-  auto& sched = RoutineScheduler::Current();
-  for (size_t done = 0; done < tree.size();) {
-    for (size_t i = done; i < tree.size(); ++i)
+  auto gather = [&] {
+    for (size_t i = 0; i < tree.size(); ++i)
       for (Transform* child : tree[i]->transform_.children_)
         if (inTree.insert(child->owner_).second) tree.push_back(child->owner_);
+  };
+  gather();
+  auto& sched = RoutineScheduler::Current();
+  for (size_t done = 0; done < tree.size();) {
     const size_t end = tree.size();
     for (size_t i = done; i < end; ++i) {
       SceneObject* o = tree[i];
@@ -295,10 +298,7 @@ void World::DestroyNow(SceneObject* root) {
     for (size_t i = done; i < end; ++i)
       for (size_t k = 0; k < tree[i]->components_.size(); ++k) tree[i]->components_[k]->OnDestroyed();
     done = end;
-    // Objects created under the subtree by those calls.
-    for (size_t i = 0; i < done; ++i)
-      for (Transform* child : tree[i]->transform_.children_)
-        if (inTree.insert(child->owner_).second) tree.push_back(child->owner_);
+    gather();  // objects those calls created under the subtree
   }
   for (SceneObject* o : tree) {
     for (auto& cp : o->components_) {
