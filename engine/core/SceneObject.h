@@ -68,6 +68,7 @@ class Transform {
 
  private:
   friend class SceneObject;
+  friend class SceneReader;
   friend class World;
   SceneObject* owner_;
   Transform* parent_ = nullptr;
@@ -126,8 +127,9 @@ class SceneObject final : public Object {
   T* GetComponentInParent() const;
 
  private:
-  friend class World;
+  friend class SceneReader;
   friend class Transform;
+  friend class World;
   void ActiveChanged(bool wasActive);
 
   World* world_;

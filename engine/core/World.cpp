@@ -1,5 +1,5 @@
-// The world: object lifecycle, the frame phases, deferred destruction, content instantiation
-// and scene loading. The order of everything here is written down in LIFECYCLE.md.
+// The world: object lifecycle, the frame phases, deferred destruction, template instantiation
+// and carrying out scene loads. The order of everything here is written down in LIFECYCLE.md.
 #include "engine/core/World.h"
 
 #include <algorithm>
@@ -17,72 +17,6 @@ World* gCurrent = nullptr;
 int OrderOf(const Component* c) { return c->type() ? c->type()->order : 0; }
 
 }  // namespace
-
-// ---- SceneManager ----
-
-void SceneManager::SetBuildList(std::vector<std::string> names) { build_ = std::move(names); }
-
-int SceneManager::BuildIndexOf(std::string_view name) const {
-  for (size_t i = 0; i < build_.size(); ++i)
-    if (build_[i] == name) return static_cast<int>(i);
-  return -1;
-}
-
-void SceneManager::Load(std::string_view name) {
-  if (!IsInBuild(name)) {
-    Log::Error(Format("Scene '{0}' cannot be loaded: it is not in the build list.", name));
-    return;
-  }
-  pending_.push_back({std::string(name), nullptr});
-}
-
-void SceneManager::Load(int buildIndex) {
-  if (buildIndex < 0 || buildIndex >= static_cast<int>(build_.size())) {
-    Log::Error(Format("Scene with build index {0} cannot be loaded: the build has {1} scenes.", buildIndex,
-                      build_.size()));
-    return;
-  }
-  pending_.push_back({build_[static_cast<size_t>(buildIndex)], nullptr});
-}
-
-std::shared_ptr<SceneLoadOperation> SceneManager::LoadAsync(std::string_view name) {
-  auto op = std::make_shared<SceneLoadOperation>();
-  op->name_ = std::string(name);
-  if (!IsInBuild(name)) {
-    Log::Error(Format("Scene '{0}' cannot be loaded: it is not in the build list.", name));
-    return nullptr;
-  }
-  pending_.push_back({std::string(name), op});
-  return op;
-}
-
-int SceneManager::AddLoadedListener(LoadedListener l) {
-  int id = nextListenerId_++;
-  listeners_.emplace_back(id, std::move(l));
-  return id;
-}
-
-void SceneManager::RemoveLoadedListener(int id) {
-  listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(), [id](auto& p) { return p.first == id; }),
-                   listeners_.end());
-}
-
-void SceneManager::AddAfterFirstLoadHook(std::function<void()> hook) {
-  firstLoadHooks_.push_back(std::move(hook));
-}
-
-// ---- LoadContext ----
-
-std::string LoadContext::Where() const {
-  std::string w = file_;
-  for (size_t i = 0; i < path_.size(); ++i) w += (i == 0 ? ": " : " > ") + path_[i];
-  return w;
-}
-
-void LoadContext::Error(std::string_view message) {
-  ++errors_;
-  Log::Error("Content error in " + Where() + ": " + std::string(message));
-}
 
 // ---- World ----
 
@@ -139,10 +73,11 @@ void World::KeepAcrossLoads(SceneObject* o) {
 void World::ComponentAttached(Component* c) {
   c->creationIndex_ = NextCreationIndex();
   if (!c->type_) c->type_ = TypeRegistry::Find(std::type_index(typeid(*c)));
-  auto pos = std::upper_bound(live_.begin(), live_.end(), c, [](const Component* a, const Component* b) {
-    int oa = OrderOf(a), ob = OrderOf(b);
-    return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
-  });
+  auto pos =
+      std::upper_bound(live_.begin(), live_.end(), c, [](const Component* a, const Component* b) {
+        int oa = OrderOf(a), ob = OrderOf(b);
+        return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
+      });
   live_.insert(pos, c);
   SceneObject* o = c->object_;
   // An object marked for destruction takes no new life: its new component goes with it.
@@ -205,8 +140,10 @@ void World::ObjectDeactivated(SceneObject* o) {
 void World::ComponentEnabledChanged(Component* c) {
   SceneObject* o = c->object_;
   if (o->building_ || !o->activeInHierarchy() || !c->created_) return;
-  if (c->enabled_ && !c->shown_ && !c->destroyPending_) Show(c);
-  else if (!c->enabled_ && c->shown_) Hide(c);
+  if (c->enabled_ && !c->shown_ && !c->destroyPending_)
+    Show(c);
+  else if (!c->enabled_ && c->shown_)
+    Hide(c);
 }
 
 // ---- Frame phases ----
@@ -258,14 +195,18 @@ void World::EndFrame() {
       live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
       startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
       auto& list = o->components_;
-      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+                 list.end());
     }
     std::vector<SceneObject*> objs;
     objs.swap(destroyQueue_);
     for (SceneObject* o : objs) {
       // A child queued with its parent has gone with the parent already.
-      bool stillThere = std::any_of(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
-      if (stillThere && !(o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_)) DestroyNow(o);
+      bool stillThere =
+          std::any_of(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
+      if (stillThere &&
+          !(o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_))
+        DestroyNow(o);
     }
   }
 }
@@ -296,7 +237,8 @@ void World::DestroyNow(SceneObject* root) {
       }
     }
     for (size_t i = done; i < end; ++i)
-      for (size_t k = 0; k < tree[i]->components_.size(); ++k) tree[i]->components_[k]->OnDestroyed();
+      for (size_t k = 0; k < tree[i]->components_.size(); ++k)
+        tree[i]->components_[k]->OnDestroyed();
     done = end;
     gather();  // objects those calls created under the subtree
   }
@@ -305,10 +247,12 @@ void World::DestroyNow(SceneObject* root) {
       Component* c = cp.get();
       live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
       startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
-      componentDestroyQueue_.erase(std::remove(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c),
-                                   componentDestroyQueue_.end());
+      componentDestroyQueue_.erase(
+          std::remove(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c),
+          componentDestroyQueue_.end());
     }
-    destroyQueue_.erase(std::remove(destroyQueue_.begin(), destroyQueue_.end(), o), destroyQueue_.end());
+    destroyQueue_.erase(std::remove(destroyQueue_.begin(), destroyQueue_.end(), o),
+                        destroyQueue_.end());
   }
   if (Transform* p = root->transform_.parent_) {
     auto& c = p->children_;
@@ -319,8 +263,9 @@ void World::DestroyNow(SceneObject* root) {
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     SceneObject* o = *it;
     o->transform_.children_.clear();
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; }),
-                   objects_.end());
+    objects_.erase(
+        std::remove_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; }),
+        objects_.end());
   }
   ChangeCounter::Mark();
 }
@@ -339,127 +284,19 @@ void World::Clear() {
 
 // ---- Content ----
 
-std::vector<SceneObject*> World::BuildObjects(const Json& list, Transform* parent, LoadContext& ctx,
-                                               std::vector<std::pair<Component*, const Json*>>& made) {
-  std::vector<SceneObject*> roots;
-  if (!list.is_array()) {
-    ctx.Error("expected a list of objects");
-    return roots;
-  }
-  for (const Json& oj : list) {
-    if (!oj.is_object()) {
-      ctx.Error("an object must be a JSON object");
-      continue;
-    }
-    std::string name = oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : "Object";
-    ctx.PushField("object '" + name + "'");
-    SceneObject* o = CreateObject(name);
-    o->building_ = true;
-    if (parent) o->transform_.SetParent(parent, false);
-    if (auto id = oj.find("id"); id != oj.end()) {
-      if (!id->is_string()) ctx.Error("\"id\" must be a text");
-      else if (!ctx.ids().emplace(id->get<std::string>(), o).second) ctx.Error("duplicate id '" + id->get<std::string>() + "'");
-    }
-    auto readTransform = [&](const char* key, auto& value) {
-      if (auto it = oj.find(key); it != oj.end()) {
-        ctx.PushField(key);
-        codec::Read(*it, value, ctx);
-        ctx.PopField();
-      }
-    };
-    Vec3 pos{}, scale{1, 1, 1};
-    Quat rot{};
-    bool active = true;
-    readTransform("position", pos);
-    readTransform("rotation", rot);
-    readTransform("scale", scale);
-    readTransform("active", active);
-    o->transform_.localPosition_ = pos;
-    o->transform_.localRotation_ = rot;
-    o->transform_.localScale_ = scale;
-    o->activeSelf_ = active;
-    if (auto k = oj.find("keepAcrossLoads"); k != oj.end() && k->is_boolean() && k->get<bool>() && !parent)
-      o->keepAcrossLoads_ = true;
-    if (auto comps = oj.find("components"); comps != oj.end()) {
-      if (!comps->is_array()) ctx.Error("\"components\" must be a list");
-      else
-        for (const Json& cj : *comps) {
-          std::string type = cj.is_object() && cj.contains("type") && cj["type"].is_string() ? cj["type"].get<std::string>() : "";
-          const TypeInfo* info = TypeRegistry::Find(type);
-          if (!info || info->kind != TypeInfo::Kind::Component || !info->makeComponent) {
-            ctx.Error(type.empty() ? "a component needs a \"type\"" : "unknown component type '" + type + "'");
-            continue;
-          }
-          std::unique_ptr<Component> c = info->makeComponent();
-          c->type_ = info;
-          if (auto en = cj.find("enabled"); en != cj.end() && en->is_boolean()) c->enabled_ = en->get<bool>();
-          made.emplace_back(o->AttachComponent(std::move(c)), &cj);
-        }
-    }
-    if (auto kids = oj.find("children"); kids != oj.end()) BuildObjects(*kids, &o->transform_, ctx, made);
-    ctx.PopField();
-    roots.push_back(o);
-  }
-  return roots;
+Component* World::AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, const TypeInfo* type,
+                               bool enabled) {
+  c->type_ = type;
+  c->enabled_ = enabled;
+  return o->AttachComponent(std::move(c));
 }
 
-void World::SetFields(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx) {
-  for (auto& [c, cj] : made) {
-    SceneObject* o = c->object_;
-    auto fields = cj->find("fields");
-    if (fields == cj->end()) continue;  // required fields are checked below all the same
-    ctx.PushField("object '" + o->name() + "'");
-    ctx.PushField("component '" + c->type_->name + "'");
-    if (!fields->is_object()) {
-      ctx.Error("\"fields\" must be an object");
-    } else {
-      void* target = c->type_->fromComponent(c);
-      for (auto it = fields->begin(); it != fields->end(); ++it) {
-        ctx.PushField("field '" + it.key() + "'");
-        if (const FieldInfo* f = c->type_->FindField(it.key()))
-          f->read(target, it.value(), ctx);
-        else
-          ctx.Error("unknown field of " + c->type_->name);
-        ctx.PopField();
-      }
-    }
-    ctx.PopField();
-    ctx.PopField();
-  }
-  LeaveOutIncomplete(made, ctx);
-}
-
-void World::LeaveOutIncomplete(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx) {
-  // Leaving one out can unset a reference of another, so repeat until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (auto it = made.begin(); it != made.end();) {
-      Component* c = it->first;
-      const FieldInfo* missing = nullptr;
-      const void* target = c->type_->fromComponent(c);
-      for (const FieldInfo& f : c->type_->fields)
-        if (f.required && !f.isSet(target)) {
-          missing = &f;
-          break;
-        }
-      if (!missing) {
-        ++it;
-        continue;
-      }
-      SceneObject* o = c->object_;
-      ctx.PushField("object '" + o->name() + "'");
-      ctx.PushField("component '" + c->type_->name + "'");
-      ctx.Error("required field '" + missing->name + "' is not set; the component is left out");
-      ctx.PopField();
-      ctx.PopField();
-      // Never created: it goes without any call.
-      live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
-      auto& list = o->components_;
-      list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
-      it = made.erase(it);
-      changed = true;
-    }
-  }
+void World::LeaveOut(Component* c) {
+  // Never created: it goes without any call.
+  live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
+  auto& list = c->object_->components_;
+  list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+             list.end());
 }
 
 void World::ActivateBatch(const std::vector<SceneObject*>& roots) {
@@ -471,7 +308,8 @@ void World::ActivateBatch(const std::vector<SceneObject*>& roots) {
   std::vector<Component*> comps;
   for (SceneObject* o : all)
     for (auto& c : o->components_) comps.push_back(c.get());
-  std::stable_sort(comps.begin(), comps.end(), [](const Component* a, const Component* b) { return OrderOf(a) < OrderOf(b); });
+  std::stable_sort(comps.begin(), comps.end(),
+                   [](const Component* a, const Component* b) { return OrderOf(a) < OrderOf(b); });
   for (Component* c : comps) {
     SceneObject* o = c->object_;
     if (c->destroyPending_ || c->created_ || !o->activeInHierarchy()) continue;
@@ -481,13 +319,14 @@ void World::ActivateBatch(const std::vector<SceneObject*>& roots) {
   }
 }
 
-SceneObject* World::Instantiate(const Prefab& prefab, Transform* parent, std::optional<Vec3> worldPosition,
+SceneObject* World::Instantiate(const Prefab& prefab, Transform* parent,
+                                std::optional<Vec3> worldPosition,
                                 std::optional<Quat> worldRotation) {
   LoadContext ctx(prefab.path());
-  std::vector<std::pair<Component*, const Json*>> made;
+  SceneReader reader(*this, ctx);
   ++batchDepth_;
-  std::vector<SceneObject*> roots = BuildObjects(prefab.root()["objects"], parent, ctx, made);
-  SetFields(made, ctx);
+  std::vector<SceneObject*> roots = reader.Build(prefab.root()["objects"], parent);
+  reader.SetFields();
   --batchDepth_;
   if (roots.empty()) {
     Log::Error("Cannot instantiate the template " + prefab.path() + ": it has no object.");
@@ -511,7 +350,7 @@ void World::LoadScene(const SceneManager::Pending& p) {
   LoadContext ctx(path);
   std::string text, error;
   std::vector<SceneObject*> made_roots;
-  std::vector<std::pair<Component*, const Json*>> made;
+  SceneReader reader(*this, ctx);
   Json j;
   if (!AssetStore::ReadText(path, text, &error)) {
     ctx.Error(error);
@@ -521,8 +360,8 @@ void World::LoadScene(const SceneManager::Pending& p) {
       ctx.Error("a scene file is a JSON object with \"objects\": [...]");
     else {
       ++batchDepth_;
-      made_roots = BuildObjects(j["objects"], nullptr, ctx, made);
-      SetFields(made, ctx);
+      made_roots = reader.Build(j["objects"], nullptr);
+      reader.SetFields();
       --batchDepth_;
     }
   }

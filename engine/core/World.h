@@ -1,10 +1,8 @@
 // The world: every live scene object, the frame phases that call the components, deferred
-// destruction, template instantiation, and the scenes (build list, loads, notifications).
+// destruction, template instantiation, and carrying out the scene loads the manager was asked.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,104 +10,13 @@
 #include <vector>
 
 #include "engine/core/Assets.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/SceneReader.h"
 
 namespace engine {
 
-struct SceneInfo {
-  std::string name;
-  int buildIndex = -1;
-  bool valid() const { return buildIndex >= 0; }
-};
-
-enum class SceneLoadMode { Single = 0, Additive = 1 };
-
-// Handle of an asynchronous scene load. The scene is read in the background (here: at the
-// start of the next frame) and replaces the current one once activation is allowed.
-class SceneLoadOperation {
- public:
-  bool allowSceneActivation = true;
-  bool isDone() const { return done_; }
-  float progress() const { return progress_; }
-
- private:
-  friend class SceneManager;
-  friend class World;
-  std::string name_;
-  bool done_ = false;
-  float progress_ = 0;
-};
-
-class SceneManager {
- public:
-  // The scenes of the build in order; a scene's build index is its position. The file of a
-  // scene is "scenes/<name>.json" under the content folder.
-  void SetBuildList(std::vector<std::string> names);
-  const std::vector<std::string>& buildList() const { return build_; }
-  bool IsInBuild(std::string_view name) const { return BuildIndexOf(name) >= 0; }
-  int BuildIndexOf(std::string_view name) const;
-
-  // Replaces the current scene at the start of the next frame. Unknown scenes log an error and
-  // change nothing.
-  void Load(std::string_view name);
-  void Load(int buildIndex);
-  std::shared_ptr<SceneLoadOperation> LoadAsync(std::string_view name);
-
-  SceneInfo activeScene() const { return active_; }
-  bool loadPending() const { return !pending_.empty(); }
-
-  using LoadedListener = std::function<void(const SceneInfo&, SceneLoadMode)>;
-  int AddLoadedListener(LoadedListener l);
-  void RemoveLoadedListener(int id);
-  // Runs once, right after the first scene has loaded (and its notification has passed).
-  void AddAfterFirstLoadHook(std::function<void()> hook);
-
- private:
-  friend class World;
-  struct Pending {
-    std::string name;
-    std::shared_ptr<SceneLoadOperation> op;  // null for a plain load
-  };
-  std::vector<std::string> build_;
-  SceneInfo active_;
-  std::vector<Pending> pending_;
-  std::vector<std::pair<int, LoadedListener>> listeners_;
-  int nextListenerId_ = 1;
-  std::vector<std::function<void()>> firstLoadHooks_;
-  bool firstLoadDone_ = false;
-};
-
-// Where a content file's values are read: the file, the objects it defines by id, and the
-// field being read, so that every error names them.
-class LoadContext {
- public:
-  explicit LoadContext(std::string file) : file_(std::move(file)) {}
-  const std::string& file() const { return file_; }
-  void PushField(std::string what) { path_.push_back(std::move(what)); }
-  void PopField() { path_.pop_back(); }
-  std::string Where() const;
-  void Error(std::string_view message);
-  int errorCount() const { return errors_; }
-  std::map<std::string, SceneObject*, std::less<>>& ids() { return ids_; }
-
- private:
-  std::string file_;
-  std::vector<std::string> path_;
-  std::map<std::string, SceneObject*, std::less<>> ids_;
-  int errors_ = 0;
-};
-
-// Names one more step of the path for the errors while it lives.
-class FieldScope {
- public:
-  FieldScope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
-  ~FieldScope() { ctx_.PopField(); }
-  FieldScope(const FieldScope&) = delete;
-  FieldScope& operator=(const FieldScope&) = delete;
-
- private:
-  LoadContext& ctx_;
-};
+struct TypeInfo;
 
 class World {
  public:
@@ -164,10 +71,12 @@ class World {
   std::uint64_t NextCreationIndex() { return ++creationCounter_; }
 
  private:
-  std::vector<SceneObject*> BuildObjects(const Json& list, Transform* parent, LoadContext& ctx,
-                                          std::vector<std::pair<Component*, const Json*>>& made);
-  void SetFields(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx);
-  void LeaveOutIncomplete(std::vector<std::pair<Component*, const Json*>>& made, LoadContext& ctx);
+  friend class SceneReader;
+  // The reader's steps that reach into components: attach one read from a file, and drop one
+  // that was never created.
+  Component* AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, const TypeInfo* type,
+                          bool enabled);
+  void LeaveOut(Component* c);
   void ActivateBatch(const std::vector<SceneObject*>& roots);
   void Show(Component* c);
   void Hide(Component* c);
@@ -190,7 +99,8 @@ T* World::FindFirst(bool includeInactive) const {
   for (const auto& o : objects_) {
     if (o->destroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
     for (const auto& c : o->components())
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending() && (includeInactive || c->enabled()))
+      if (auto* t = dynamic_cast<T*>(c.get());
+          t && !c->destroyPending() && (includeInactive || c->enabled()))
         return t;
   }
   return nullptr;
@@ -202,7 +112,8 @@ std::vector<T*> World::FindAll(bool includeInactive) const {
   for (const auto& o : objects_) {
     if (o->destroyPending() || (!includeInactive && !o->activeInHierarchy())) continue;
     for (const auto& c : o->components())
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending() && (includeInactive || c->enabled()))
+      if (auto* t = dynamic_cast<T*>(c.get());
+          t && !c->destroyPending() && (includeInactive || c->enabled()))
         out.push_back(t);
   }
   return out;

@@ -1,0 +1,77 @@
+// The scenes of the build and the requests to load one: build list, pending loads, load
+// handles, loaded listeners and the hooks after the first load. The world carries the loads out.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+struct SceneInfo {
+  std::string name;
+  int buildIndex = -1;
+  bool valid() const { return buildIndex >= 0; }
+};
+
+enum class SceneLoadMode { Single = 0, Additive = 1 };
+
+// Handle of an asynchronous scene load. The scene is read in the background (here: at the
+// start of the next frame) and replaces the current one once activation is allowed.
+class SceneLoadOperation {
+ public:
+  bool allowSceneActivation = true;
+  bool isDone() const { return done_; }
+  float progress() const { return progress_; }
+
+ private:
+  friend class SceneManager;
+  friend class World;
+  std::string name_;
+  bool done_ = false;
+  float progress_ = 0;
+};
+
+class SceneManager {
+ public:
+  // The scenes of the build in order; a scene's build index is its position. The file of a
+  // scene is "scenes/<name>.json" under the content folder.
+  void SetBuildList(std::vector<std::string> names);
+  const std::vector<std::string>& buildList() const { return build_; }
+  bool IsInBuild(std::string_view name) const { return BuildIndexOf(name) >= 0; }
+  int BuildIndexOf(std::string_view name) const;
+
+  // Replaces the current scene at the start of the next frame. Unknown scenes log an error and
+  // change nothing.
+  void Load(std::string_view name);
+  void Load(int buildIndex);
+  std::shared_ptr<SceneLoadOperation> LoadAsync(std::string_view name);
+
+  SceneInfo activeScene() const { return active_; }
+  bool loadPending() const { return !pending_.empty(); }
+
+  using LoadedListener = std::function<void(const SceneInfo&, SceneLoadMode)>;
+  int AddLoadedListener(LoadedListener l);
+  void RemoveLoadedListener(int id);
+  // Runs once, right after the first scene has loaded (and its notification has passed).
+  void AddAfterFirstLoadHook(std::function<void()> hook);
+
+ private:
+  friend class World;
+  struct Pending {
+    std::string name;
+    std::shared_ptr<SceneLoadOperation> op;  // null for a plain load
+  };
+  std::vector<std::string> build_;
+  SceneInfo active_;
+  std::vector<Pending> pending_;
+  std::vector<std::pair<int, LoadedListener>> listeners_;
+  int nextListenerId_ = 1;
+  std::vector<std::function<void()>> firstLoadHooks_;
+  bool firstLoadDone_ = false;
+};
+
+}  // namespace engine

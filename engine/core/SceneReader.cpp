@@ -1,0 +1,156 @@
+// The scene-file reader: objects, their transforms, components and fields from the "objects"
+// list of a scene file or an object template, every error named by file, object and field.
+#include "engine/core/SceneReader.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/core/World.h"
+
+namespace engine {
+
+// ---- LoadContext ----
+
+std::string LoadContext::Where() const {
+  std::string w = file_;
+  for (size_t i = 0; i < path_.size(); ++i) w += (i == 0 ? ": " : " > ") + path_[i];
+  return w;
+}
+
+void LoadContext::Error(std::string_view message) {
+  ++errors_;
+  Log::Error("Content error in " + Where() + ": " + std::string(message));
+}
+
+// ---- SceneReader ----
+
+std::vector<SceneObject*> SceneReader::Build(const Json& list, Transform* parent) {
+  std::vector<SceneObject*> roots;
+  if (!list.is_array()) {
+    ctx_.Error("expected a list of objects");
+    return roots;
+  }
+  for (const Json& oj : list) {
+    if (!oj.is_object()) {
+      ctx_.Error("an object must be a JSON object");
+      continue;
+    }
+    std::string name =
+        oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : "Object";
+    ctx_.PushField("object '" + name + "'");
+    SceneObject* o = world_.CreateObject(name);
+    o->building_ = true;
+    if (parent) o->transform_.SetParent(parent, false);
+    if (auto id = oj.find("id"); id != oj.end()) {
+      if (!id->is_string())
+        ctx_.Error("\"id\" must be a text");
+      else if (!ctx_.ids().emplace(id->get<std::string>(), o).second)
+        ctx_.Error("duplicate id '" + id->get<std::string>() + "'");
+    }
+    auto readTransform = [&](const char* key, auto& value) {
+      if (auto it = oj.find(key); it != oj.end()) {
+        ctx_.PushField(key);
+        codec::Read(*it, value, ctx_);
+        ctx_.PopField();
+      }
+    };
+    Vec3 pos{}, scale{1, 1, 1};
+    Quat rot{};
+    bool active = true;
+    readTransform("position", pos);
+    readTransform("rotation", rot);
+    readTransform("scale", scale);
+    readTransform("active", active);
+    o->transform_.localPosition_ = pos;
+    o->transform_.localRotation_ = rot;
+    o->transform_.localScale_ = scale;
+    o->activeSelf_ = active;
+    if (auto k = oj.find("keepAcrossLoads");
+        k != oj.end() && k->is_boolean() && k->get<bool>() && !parent)
+      o->keepAcrossLoads_ = true;
+    if (auto comps = oj.find("components"); comps != oj.end()) {
+      if (!comps->is_array())
+        ctx_.Error("\"components\" must be a list");
+      else
+        for (const Json& cj : *comps) {
+          std::string type = cj.is_object() && cj.contains("type") && cj["type"].is_string()
+                                 ? cj["type"].get<std::string>()
+                                 : "";
+          const TypeInfo* info = TypeRegistry::Find(type);
+          if (!info || info->kind != TypeInfo::Kind::Component || !info->makeComponent) {
+            ctx_.Error(type.empty() ? "a component needs a \"type\""
+                                    : "unknown component type '" + type + "'");
+            continue;
+          }
+          bool enabled = true;
+          if (auto en = cj.find("enabled"); en != cj.end() && en->is_boolean())
+            enabled = en->get<bool>();
+          made_.emplace_back(world_.AttachLoaded(o, info->makeComponent(), info, enabled), &cj);
+        }
+    }
+    if (auto kids = oj.find("children"); kids != oj.end()) Build(*kids, &o->transform_);
+    ctx_.PopField();
+    roots.push_back(o);
+  }
+  return roots;
+}
+
+void SceneReader::SetFields() {
+  for (auto& [c, cj] : made_) {
+    SceneObject* o = c->object();
+    auto fields = cj->find("fields");
+    if (fields == cj->end()) continue;  // required fields are checked below all the same
+    ctx_.PushField("object '" + o->name() + "'");
+    ctx_.PushField("component '" + c->type()->name + "'");
+    if (!fields->is_object()) {
+      ctx_.Error("\"fields\" must be an object");
+    } else {
+      void* target = c->type()->fromComponent(c);
+      for (auto it = fields->begin(); it != fields->end(); ++it) {
+        ctx_.PushField("field '" + it.key() + "'");
+        if (const FieldInfo* f = c->type()->FindField(it.key()))
+          f->read(target, it.value(), ctx_);
+        else
+          ctx_.Error("unknown field of " + c->type()->name);
+        ctx_.PopField();
+      }
+    }
+    ctx_.PopField();
+    ctx_.PopField();
+  }
+  LeaveOutIncomplete();
+}
+
+void SceneReader::LeaveOutIncomplete() {
+  // Leaving one out can unset a reference of another, so repeat until nothing changes.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto it = made_.begin(); it != made_.end();) {
+      Component* c = it->first;
+      const FieldInfo* missing = nullptr;
+      const void* target = c->type()->fromComponent(c);
+      for (const FieldInfo& f : c->type()->fields)
+        if (f.required && !f.isSet(target)) {
+          missing = &f;
+          break;
+        }
+      if (!missing) {
+        ++it;
+        continue;
+      }
+      SceneObject* o = c->object();
+      ctx_.PushField("object '" + o->name() + "'");
+      ctx_.PushField("component '" + c->type()->name + "'");
+      ctx_.Error("required field '" + missing->name + "' is not set; the component is left out");
+      ctx_.PopField();
+      ctx_.PopField();
+      world_.LeaveOut(c);
+      it = made_.erase(it);
+      changed = true;
+    }
+  }
+}
+
+}  // namespace engine
