@@ -1,9 +1,15 @@
 // Runs every file of the folders (or single files) on the command line through the fuzz target
 // once, so that normal builds without libFuzzer still exercise the readers on the seed corpus.
+// Each file runs in a process of its own: a reader's process-wide state (a decoder's last error,
+// a cached engine) left by one seed must not hide or cause a fault in the next.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,7 +31,30 @@ bool RunFile(const std::filesystem::path& path) {
   // An empty vector's data() may be null; libFuzzer always passes a valid pointer.
   static const std::uint8_t kEmpty = 0;
   const auto* data = bytes.empty() ? &kEmpty : reinterpret_cast<const std::uint8_t*>(bytes.data());
-  LLVMFuzzerTestOneInput(data, bytes.size());
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("fork");
+    return false;
+  }
+  if (child == 0) {
+    LLVMFuzzerTestOneInput(data, bytes.size());
+    // A normal exit, so that the target's exit handlers (its scratch folder) run.
+    std::exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    std::perror("waitpid");
+    return false;
+  }
+  if (WIFSIGNALED(status)) {
+    std::fprintf(stderr, "%s: the reader died of signal %d\n", path.c_str(), WTERMSIG(status));
+    return false;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s: the reader exited with %d\n", path.c_str(), WEXITSTATUS(status));
+    return false;
+  }
   return true;
 }
 

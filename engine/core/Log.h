@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -57,7 +58,10 @@ namespace detail {
 void AppendFormatted(std::string& out, std::string_view fmt, const std::vector<std::string>& args);
 template <class T>
 std::string ToText(const T& v) {
-  if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+  if constexpr (std::is_pointer_v<T> && std::is_convertible_v<const T&, std::string_view>) {
+    // C libraries may give a null text for "no reason"; that is no crash.
+    return v ? std::string(v) : std::string("(none)");
+  } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
     return std::string(std::string_view(v));
   } else if constexpr (std::is_same_v<T, bool>) {
     return v ? "True" : "False";

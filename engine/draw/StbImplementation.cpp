@@ -6,6 +6,11 @@
 #define STBI_MAX_DIMENSIONS 16384
 #include <stb/stb_image.h>
 
+namespace engine {
+// The decoder's failure reason is process-wide and never cleared by stb itself.
+void ClearPictureDecoderFailure() { stbi__g_failure_reason = nullptr; }
+}  // namespace engine
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 

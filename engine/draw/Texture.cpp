@@ -14,6 +14,9 @@
 
 namespace engine {
 
+// Defined beside the decoder (StbImplementation.cpp), whose state it clears.
+void ClearPictureDecoderFailure();
+
 namespace {
 
 std::uint64_t NextTextureId() {
@@ -90,8 +93,17 @@ namespace {
 
 constexpr int kMaxPictureSide = 16384;
 
+// Pixels of the decoded pictures alive now (no threads in the engine).
+std::size_t gLivePicturePixels = 0;
+
 std::shared_ptr<Texture> FromDecoded(unsigned char* data, int w, int h) {
-  auto texture = std::make_shared<Texture>(w, h);
+  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  gLivePicturePixels += pixels;
+  // Counted while the texture lives, so that pictures freed and read again do not add up.
+  std::shared_ptr<Texture> texture(new Texture(w, h), [pixels](Texture* t) {
+    gLivePicturePixels -= pixels;
+    delete t;
+  });
   Color32* out = texture->data();
   // stb gives the top row first; our textures start with the bottom row.
   std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
@@ -104,6 +116,12 @@ std::shared_ptr<Texture> FromDecoded(unsigned char* data, int w, int h) {
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
+}
+
+// The decoder's reason for its last failure; it may fail without giving one.
+std::string DecoderReason() {
+  const char* reason = stbi_failure_reason();
+  return reason ? reason : "the decoder gave no reason";
 }
 
 // Every chunk of a PNG must fit in the bytes that are there. The decoder grows its buffer by a
@@ -144,17 +162,33 @@ std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t siz
     SetError(error, "a PNG chunk claims more bytes than the file has");
     return nullptr;
   }
+  // The decoder keeps its last reason in process-wide state: clear it, so that a reason given
+  // here is this picture's and not an earlier one's.
+  ClearPictureDecoderFailure();
   if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
-    SetError(error, Format("not a readable picture ({0})", stbi_failure_reason()));
+    SetError(error, Format("not a readable picture ({0})", DecoderReason()));
     return nullptr;
   }
   if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
     SetError(error, Format("picture size {0}x{1} is out of range", w, h));
     return nullptr;
   }
+  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (pixels > kMaxPicturePixels) {
+    SetError(error, Format("the picture is {0}x{1} pixels, more than the {2} pixels a picture may "
+                           "have (4096x4096)",
+                           w, h, kMaxPicturePixels));
+    return nullptr;
+  }
+  if (pixels > kMaxLivePicturePixels - gLivePicturePixels) {
+    SetError(error, Format("the picture ({0}x{1}) would take the pictures loaded together past "
+                           "their budget of {2} pixels",
+                           w, h, kMaxLivePicturePixels));
+    return nullptr;
+  }
   unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
   if (decoded == nullptr) {
-    SetError(error, Format("cannot decode the picture ({0})", stbi_failure_reason()));
+    SetError(error, Format("cannot decode the picture ({0})", DecoderReason()));
     return nullptr;
   }
   auto texture = FromDecoded(decoded, w, h);

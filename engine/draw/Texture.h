@@ -86,9 +86,16 @@ class Texture {
   bool atlasAllowed_ = true;
 };
 
+// The decoded size one picture may have, and all decoded pictures alive at once: a small file
+// can claim a huge picture, and every pixel costs four bytes (and as much again on the GPU).
+inline constexpr std::size_t kMaxPicturePixels = std::size_t{4096} * 4096;
+inline constexpr std::size_t kMaxLivePicturePixels = std::size_t{64} << 20;
+
 // Reads a PNG into a texture with row 0 at the bottom. Null with
 // a readable reason in *error (when given) for a missing, unreadable or corrupt file; never
-// crashes on bad data. Pictures larger than 16384 pixels on a side are refused.
+// crashes on bad data. Pictures larger than 16384 pixels on a side or kMaxPicturePixels in all
+// are refused from their header, before decoding, as is one that would take the pictures
+// decoded so far (and still alive) past kMaxLivePicturePixels.
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error = nullptr);
 std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
                                                std::string* error = nullptr);
