@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/audio/Decoders.h"
+#include "engine/audio/detail/Decoders.h"
 #include "engine/core/Log.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include "engine/audio/RecordingAudioDevice.h"
 #include "engine/core/Log.h"
 #if PAIRS_HAVE_OPENAL
-#include "engine/audio/OpenALAudioDevice.h"
+#include "engine/audio/detail/OpenALAudioDevice.h"
 #endif
 
 namespace engine {

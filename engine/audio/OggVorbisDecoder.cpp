@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/Decoders.h"
-#include "engine/audio/StbVorbisConfig.h"
+#include "engine/audio/detail/Decoders.h"
 #include "engine/core/Log.h"
+#include "third_party/stb/StbVorbisConfig.h"
 
 namespace engine::audio_detail {
 

@@ -1,6 +1,6 @@
 // The OpenAL output: one source per voice, a shared pool of sources for one-shots, one buffer per
 // clip kept while the clip lives. Every source plays flat (no distance, no panning of stereo).
-#include "engine/audio/OpenALAudioDevice.h"
+#include "engine/audio/detail/OpenALAudioDevice.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/Decoders.h"
+#include "engine/audio/detail/Decoders.h"
 #include "engine/core/Log.h"
 
 namespace engine::audio_detail {

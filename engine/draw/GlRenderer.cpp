@@ -18,7 +18,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
-#include "engine/draw/Shaders.h"
+#include "engine/draw/detail/Shaders.h"
 
 namespace engine {
 

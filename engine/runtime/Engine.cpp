@@ -8,7 +8,7 @@
 #include "engine/core/Time.h"
 #include "engine/runtime/AudioSource.h"
 #include "engine/render/Render.h"
-#include "engine/runtime/Loaders.h"
+#include "engine/runtime/detail/Loaders.h"
 #include "engine/ui/Ui.h"
 
 namespace engine {

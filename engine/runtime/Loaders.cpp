@@ -1,5 +1,5 @@
 // Asset loaders for textures, sprites and audio clips.
-#include "engine/runtime/Loaders.h"
+#include "engine/runtime/detail/Loaders.h"
 
 #include <nlohmann/json.hpp>
 #include <optional>

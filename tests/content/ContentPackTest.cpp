@@ -4,10 +4,6 @@
 #include <sodium.h>
 #include <stb/stb_image.h>
 
-// The Vorbis decoder's implementation is in libstb; only its declarations are wanted here.
-#define STB_VORBIS_HEADER_ONLY 1
-#include <stb/stb_vorbis.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +16,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "third_party/stb/StbVorbisConfig.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "engine/audio/AudioOutput.h"
-#include "engine/audio/OpenALAudioDevice.h"
 #include "engine/audio/RecordingAudioDevice.h"
+#include "engine/audio/detail/OpenALAudioDevice.h"
 #include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/draw/Shaders.h"
+#include "engine/draw/detail/Shaders.h"
 #include "tests/support/TempContent.h"
 
 namespace {

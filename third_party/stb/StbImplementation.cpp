@@ -1,5 +1,5 @@
-// The one translation unit that compiles the stb libraries the drawing module uses: PNG reading
-// and writing, TrueType rasterising and rectangle packing.
+// The one translation unit that compiles the stb libraries the drawing module uses (pairs::stb):
+// PNG reading and writing, TrueType rasterising and rectangle packing.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
