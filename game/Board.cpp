@@ -30,7 +30,9 @@ void BearArm::UncoverACard(Card* card) {
   transform().SetPosition(card->transform().position() + Vec3{uncoverOffset.x, uncoverOffset.y, 0});
 }
 
-void BearArm::Reflect(engine::TypeBuilder<BearArm>& t) { t.Field("uncoverOffset", &BearArm::uncoverOffset); }
+void BearArm::Reflect(engine::TypeBuilder<BearArm>& t) {
+  t.Field("uncoverOffset", &BearArm::uncoverOffset);
+}
 
 // ---- Board ----
 
@@ -41,21 +43,21 @@ engine::Routine Board::OpenTable() {
   // is logged and left empty rather than followed into a crash.
   const GameConfigSO* config = game ? game->gameConfig.get() : nullptr;
   const size_t index = static_cast<size_t>(GameController::tableSetupIndex);
-  if (!config || !config->cardDatabase || !config->cardDatabase->cardPrefab || index >= config->tableSetups.size() ||
-      bearArm.size() < 2 || (GameController::gameType == GameController::GameType::Multiplayer && mpDiscardAnchor.size() < 2)) {
-    engine::Log::Error("Board: the scene gives it no game screen with a configuration, card database, card template "
-                       "and table setup, or not two bear arms and discard piles; no cards are dealt.");
+  if (!config || !config->cardDatabase || !config->cardDatabase->cardPrefab ||
+      index >= config->tableSetups.size() || bearArm.size() < 2 ||
+      (GameController::gameType == GameController::GameType::Multiplayer &&
+       mpDiscardAnchor.size() < 2)) {
+    engine::Log::Error(
+        "Board: the scene gives it no game screen with a configuration, card database, card "
+        "template and table setup, or not two bear arms and discard piles; no cards are dealt.");
     co_return;
   }
   const GameConfigSO::TableSetup& setup = config->tableSetups[index];
-  const int count = setup.rows * setup.columns;
   // A table the cards cannot fill in pairs would leave a card without its partner, and a game
-  // that never ends.
-  if (setup.rows <= 0 || setup.columns < 2 || count % 2 != 0 ||
-      config->cardDatabase->cards.size() < static_cast<size_t>(count / 2)) {
-    engine::Log::Error(engine::Format(
-        "Board: table setup {0} ({1} x {2}) cannot be dealt in pairs from {3} card definitions; no cards are dealt.",
-        index, setup.columns, setup.rows, config->cardDatabase->cards.size()));
+  // that never ends; one of cards too small, too large or on one spot cannot be played.
+  if (auto fault = setup.Check(config->cardDatabase->cards.size())) {
+    engine::Log::Error(
+        engine::Format("Board: table setup {0}: {1}; no cards are dealt.", index, fault->why));
     co_return;
   }
   if (GameController::gameType == GameController::GameType::Singleplayer)
@@ -72,23 +74,46 @@ engine::Routine Board::OpenTable() {
 void Board::Deal() {
   CardDatabaseSO& db = *game->gameConfig->cardDatabase;
   std::vector<CardRef> set = db.GetTableCardSet(rows_ * cols_);
+  bool templateChecked = false;
   dealDirection_ = GameController::activePlayer == 1 ? 1 : -1;
-  if (BearArm* arm = bearArm[static_cast<size_t>(1 - GameController::activePlayer)].get()) arm->Deal();
+  if (BearArm* arm = bearArm[static_cast<size_t>(1 - GameController::activePlayer)].get())
+    arm->Deal();
   for (int r = 0; r < rows_; ++r) {
     for (int c = 0; c < cols_; ++c) {
       Vec3 offset{(static_cast<float>(c) - static_cast<float>(cols_) * 0.5f + 0.5f) * spacing_,
                   (static_cast<float>(r) - static_cast<float>(rows_) * 0.5f + 0.5f) * spacing_, 0};
-      auto [object, card] = PrefabUtils::InstantiatePrefab<Card>(*db.cardPrefab, &transform(),
-                                                                 transform().position() + offset, engine::Quat{});
+      auto [object, card] = PrefabUtils::InstantiatePrefab<Card>(
+          *db.cardPrefab, &transform(), transform().position() + offset, engine::Quat{});
       if (!card) {
         engine::Log::Error("The card template has no Card component.");
         continue;
       }
+      if (!templateChecked) WarnAboutCardTiming(*card, db.cardPrefab->path());
+      templateChecked = true;
       int pick = engine::Random::Range(0, static_cast<int>(set.size()));
-      card->Initialize(this, {static_cast<float>(c), static_cast<float>(r)}, set[static_cast<size_t>(pick)]);
+      card->Initialize(this, {static_cast<float>(c), static_cast<float>(r)},
+                       set[static_cast<size_t>(pick)]);
       set.erase(set.begin() + pick);
       cards_.emplace_back(card);
     }
+  }
+}
+
+// The card's timing comes from its template, which only the deal sees instantiated. Both faults
+// leave the game as it is (a turn of no time is allowed, and a turn back may start early), but
+// a child would not see the pictures, so the content is named.
+void Board::WarnAboutCardTiming(const Card& card, const std::string& templatePath) const {
+  if (!(card.flipDuration > 0)) {
+    engine::Log::Warning(
+        engine::Format("Content warning in {0}: Card > flipDuration: a turn of {1} s never shows "
+                       "the card's picture.",
+                       templatePath, card.flipDuration));
+  } else if (game->gameConfig->backFaceFlipDelay <= card.flipDuration) {
+    engine::Log::Warning(
+        engine::Format("Content warning in {0}: backFaceFlipDelay: {1} s does not outlast a card's "
+                       "turn of {2} s ({3}), so a missed pair turns back before it is seen.",
+                       game->gameConfig->path(), game->gameConfig->backFaceFlipDelay,
+                       card.flipDuration, templatePath));
   }
 }
 
@@ -105,12 +130,14 @@ void Board::CardBeingUncovered(Card* card) {
   Card* first = uncoveredCardCouple_[0].get();
   Card* second = uncoveredCardCouple_[1].get();
   if (first && second && first->CardDef() == second->CardDef()) {
-    CommonSound::PlayVO(card->CardDef()->matchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
+    CommonSound::PlayVO(
+        card->CardDef()->matchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
     (*GameController::score)[static_cast<size_t>(active)] += 1;
     first->RemoveFromBoard();
     second->RemoveFromBoard();
   } else {
-    CommonSound::PlayVO(game->SoundDatabase()->notMatchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
+    CommonSound::PlayVO(
+        game->SoundDatabase()->notMatchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
     if (first) first->DelayedFlipToBackFace();
     if (second) second->DelayedFlipToBackFace();
     GameController::SwitchActivePlayer();
@@ -121,7 +148,9 @@ void Board::CardBeingUncovered(Card* card) {
 
 void Board::CardBeingRemoved(Card* removedCard) {
   cards_.erase(std::remove_if(cards_.begin(), cards_.end(),
-                              [removedCard](const engine::Ref<Card>& c) { return !c || c.get() == removedCard; }),
+                              [removedCard](const engine::Ref<Card>& c) {
+                                return !c || c.get() == removedCard;
+                              }),
                cards_.end());
   engine::Log::Info(std::to_string(cards_.size()) + " cards remaining on the board.");
   if (cards_.empty()) game->BoardCleared();
@@ -143,12 +172,16 @@ void Board::HideCards() {
 }
 
 void Board::Reflect(engine::TypeBuilder<Board>& t) {
-  t.Field("game", &Board::game).Required()
+  t.Field("game", &Board::game)
+      .Required()
       .Field("initialTimeout", &Board::initialTimeout)
       .Field("singleplayerOffsetY", &Board::singleplayerOffsetY)
-      .Field("spDiscardAnchor", &Board::spDiscardAnchor).Required()
-      .Field("mpDiscardAnchor", &Board::mpDiscardAnchor).Required()
-      .Field("bearArm", &Board::bearArm).Required()
+      .Field("spDiscardAnchor", &Board::spDiscardAnchor)
+      .Required()
+      .Field("mpDiscardAnchor", &Board::mpDiscardAnchor)
+      .Required()
+      .Field("bearArm", &Board::bearArm)
+      .Required()
       .Op("TemporaryUncover", &Board::TemporaryUncover)
       .Op("HideCards", &Board::HideCards);
 }

@@ -3,6 +3,7 @@
 // is empty. BearArm is the animated arm of one player slot.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -61,6 +62,7 @@ class Board final : public engine::Component {
 
  private:
   engine::Routine OpenTable();
+  void WarnAboutCardTiming(const Card& card, const std::string& templatePath) const;
 
   bool readyToPlay_ = false;
   std::vector<engine::Ref<Card>> cards_;

@@ -15,8 +15,9 @@ void DashboardPlayer::UpdateVisualState() {
   // The slot comes from the scene: one outside the score's two slots has no score to show.
   if (playerIndex < 0 || playerIndex > 1) {
     if (!slotErrorLogged_)
-      engine::Log::Error(engine::Format("DashboardPlayer '{0}': player slot {1} is neither 0 nor 1.", object()->name(),
-                                        playerIndex));
+      engine::Log::Error(
+          engine::Format("DashboardPlayer '{0}': player slot {1} is neither 0 nor 1.",
+                         object()->name(), playerIndex));
     slotErrorLogged_ = true;
     return;
   }
@@ -32,6 +33,9 @@ void DashboardPlayer::UpdateVisualState() {
   const bool active = playerIndex == GameController::activePlayer;
   if (lastPlayerActiveVal && *lastPlayerActiveVal == active) return;
   if (active) {
+    // A fade from a turn that ended less than its 0.25 s ago would otherwise run on and disable
+    // the marker just shown.
+    engine::KillTweens(activeTurnIndicator.get());
     activeTurnIndicator->SetEnabled(true);
     activeTurnIndicator->SetColor(engine::Color::White());
     for (engine::Transform* tr : {&activeTurnIndicator->transform(), &visual->transform()}) {
@@ -42,27 +46,40 @@ void DashboardPlayer::UpdateVisualState() {
   } else {
     engine::TweenLocalScale(activeTurnIndicator->transform(), {1.15f, 1.15f, 1.15f}, 0.25f);
     engine::Ref<engine::Image> marker = activeTurnIndicator;
-    engine::TweenColorAlpha(activeTurnIndicator.get(), 0, 0.25f).SetEase(Ease::OutCubic).OnComplete([marker] {
-      if (marker) marker->SetEnabled(false);
-    });
+    engine::TweenColorAlpha(activeTurnIndicator.get(), 0, 0.25f)
+        .SetEase(Ease::OutCubic)
+        .OnComplete([marker] {
+          if (marker) marker->SetEnabled(false);
+        });
   }
   lastPlayerActiveVal = active;
 }
 
 void DashboardPlayer::Hide(float duration, float preDelay) {
-  engine::TweenColorAlpha(scoreValue.get(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
-  engine::TweenColorAlpha(visual.get(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
+  auto fade = [&](engine::Graphic* g) {
+    engine::TweenColorAlpha(g, 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
+  };
+  fade(scoreValue.get());
+  fade(visual.get());
+  // Whatever else the scene puts on the panel (an avatar, a frame) fades with it, so that the
+  // whole panel goes. The turn marker is left to its own fade, which the turn state drives.
+  for (engine::Graphic* g : object()->GetComponentsInChildren<engine::Graphic>(true))
+    if (g != scoreValue.get() && g != visual.get() && g != activeTurnIndicator.get()) fade(g);
 }
 
 void DashboardPlayer::CenterHorizontally(float duration, float preDelay) {
   engine::TweenMoveX(transform(), 0, duration).SetDelay(preDelay).SetEase(Ease::InOutCubic);
-  engine::TweenPunchLocalRotation(visual->transform(), {0, 0, -15}, 0.5f, 5, 10).SetDelay(duration * 0.85f);
+  engine::TweenPunchLocalRotation(visual->transform(), {0, 0, -15}, 0.5f, 5, 10)
+      .SetDelay(duration * 0.85f);
 }
 
 void DashboardPlayer::Reflect(engine::TypeBuilder<DashboardPlayer>& t) {
-  t.Field("scoreValue", &DashboardPlayer::scoreValue).Required()
-      .Field("activeTurnIndicator", &DashboardPlayer::activeTurnIndicator).Required()
-      .Field("visual", &DashboardPlayer::visual).Required()
+  t.Field("scoreValue", &DashboardPlayer::scoreValue)
+      .Required()
+      .Field("activeTurnIndicator", &DashboardPlayer::activeTurnIndicator)
+      .Required()
+      .Field("visual", &DashboardPlayer::visual)
+      .Required()
       .Field("playerIndex", &DashboardPlayer::playerIndex);
 }
 
@@ -87,5 +104,8 @@ void Dashboard::WinnerHighlight() {
 }
 
 void Dashboard::Reflect(engine::TypeBuilder<Dashboard>& t) {
-  t.Field("game", &Dashboard::game).Required().Field("dashboardPlayer", &Dashboard::dashboardPlayer).Required();
+  t.Field("game", &Dashboard::game)
+      .Required()
+      .Field("dashboardPlayer", &Dashboard::dashboardPlayer)
+      .Required();
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/ui/UiTweens.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/Board.h"
@@ -19,6 +20,19 @@ using KopLib::Music::Music;
 using KopLib::Music::MusicTrack;
 
 void Game::OnCreate() {
+  // The scene's number may name no game (or Unset, which would leave the screen half in a game
+  // and the result screen taking it for a scene opened on its own): the one-player game, the
+  // field's own default, is simulated instead.
+  using GameType = GameController::GameType;
+  if (simulatedGameType != GameType::Singleplayer && simulatedGameType != GameType::Multiplayer) {
+    engine::Log::Error(
+        engine::Format("Content error in scenes/{0}.json: {1} > Game > simulatedGameType: {2} is "
+                       "neither 1 (one player) nor 2 (two players); the one-player game is "
+                       "simulated.",
+                       engine::World::Current().scenes().activeScene().name, object()->name(),
+                       static_cast<int>(simulatedGameType)));
+    simulatedGameType = GameType::Singleplayer;
+  }
   if (GameController::gameType == GameController::GameType::Unset) {
     engine::Log::Warning("Opening Game Scene directly in Editor, using simulated values.");
     GameController::gameType = simulatedGameType;
@@ -47,9 +61,12 @@ void Game::BoardCleared() {
   }
   if (GameController::gameType == GameController::GameType::Singleplayer)
     timeoutAfterCleared = timeoutAfterClearedSingleplayer;
-  if (background) engine::TweenColorAlpha(background.get(), 0, timeoutAfterCleared * 0.5f).SetEase(engine::Ease::InOutCubic);
+  if (background)
+    engine::TweenColorAlpha(background.get(), 0, timeoutAfterCleared * 0.5f)
+        .SetEase(engine::Ease::InOutCubic);
   timeoutAfterClearedOngoing_ = true;
-  ComponentExtensions::Invoke(this, [this] { FadeOutToFinal(); }, timeoutAfterCleared);
+  ComponentExtensions::Invoke(
+      this, [this] { FadeOutToFinal(); }, timeoutAfterCleared);
 }
 
 void Game::FadeOutToFinal() {
@@ -65,8 +82,10 @@ void Game::AndroidBackButtonDown() {
 
 void Game::Reflect(engine::TypeBuilder<Game>& t) {
   t.Base<Context>()
-      .Field("board", &Game::board).Required()
-      .Field("dashboard", &Game::dashboard).Required()
+      .Field("board", &Game::board)
+      .Required()
+      .Field("dashboard", &Game::dashboard)
+      .Required()
       .Field("simulatedGameType", &Game::simulatedGameType)
       .Field("simulatedTableSetupIndex", &Game::simulatedTableSetupIndex)
       .Field("timeoutAfterCleared", &Game::timeoutAfterCleared)
@@ -78,7 +97,8 @@ void Game::Reflect(engine::TypeBuilder<Game>& t) {
 // ---- RandomVO ----
 
 void RandomVO::SetNextPlaybackTime() {
-  nextPlaybackTime_ = static_cast<float>(engine::Time::time()) + engine::Random::Range(minPeriod * 60, maxPeriod * 60);
+  nextPlaybackTime_ = static_cast<float>(engine::Time::time()) +
+                      engine::Random::Range(minPeriod * 60, maxPeriod * 60);
 }
 
 void RandomVO::OnFrame() {
@@ -96,7 +116,8 @@ void RandomVO::Reflect(engine::TypeBuilder<RandomVO>& t) {
   t.Field("game", &RandomVO::game)
       .Field("minPeriod", &RandomVO::minPeriod)
       .Field("maxPeriod", &RandomVO::maxPeriod)
-      .Field("gameConfig", &RandomVO::gameConfig).Required();
+      .Field("gameConfig", &RandomVO::gameConfig)
+      .Required();
 }
 
 // ---- GameDevBuildOnly ----

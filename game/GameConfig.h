@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,12 @@ using CardRef = std::shared_ptr<CardSO>;
 class CardDatabaseSO : public engine::Asset {
  public:
   std::shared_ptr<engine::Prefab> cardPrefab;
+  // Each definition once: a repeat in the file is dropped with a warning when it loads.
   std::vector<CardRef> cards;
+
+  // Drops repeated definitions (a repeat adds no picture, but would let a table be dealt with
+  // four or more cards of one picture) and warns about definitions that share one picture.
+  void OnAfterLoad() override;
 
   // Pairs for a table of `count` cards: ceil(count / 2) definitions drawn without repetition,
   // each appended twice in draw order. The database's own list is not changed.
@@ -68,6 +74,25 @@ class GameConfigSO : public engine::Asset {
     int rows = 0;
     float cardScale = 1;
     float spacing = 1;
+
+    // Beyond these a table is no game: cards too small to see or tap, every card on one spot,
+    // one card higher than the screen (a card of the template's size is about a quarter of the
+    // screen's height), or a table of two columns wider than the screen.
+    static constexpr float kMinCardScale = 0.1f;
+    static constexpr float kMaxCardScale = 4;
+    static constexpr float kMinSpacing = 0.1f;
+    static constexpr float kMaxSpacing = 16;
+
+    // What keeps the table from being played with `definitions` card definitions: the field at
+    // fault and why. The size is checked before it is multiplied, so no size overflows.
+    struct Fault {
+      std::string field;
+      std::string why;
+    };
+    std::optional<Fault> Check(size_t definitions) const;
+    // The number of cards of a table that Check accepts.
+    int CardCount() const { return rows * columns; }
+
     static void Reflect(engine::TypeBuilder<TableSetup>& t);
   };
 
@@ -76,6 +101,11 @@ class GameConfigSO : public engine::Asset {
   std::shared_ptr<CardDatabaseSO> cardDatabase;
   std::shared_ptr<VisualDatabaseSO> visualDatabase;
   std::shared_ptr<SoundDatabaseSO> soundDatabase;
+
+  // Names, with the file and the field, every table setup that cannot be played. The
+  // configuration still loads: the other tables stay playable and the home menu's indices
+  // unchanged; the board refuses such a table when it is chosen.
+  void OnAfterLoad() override;
 
   static void Reflect(engine::TypeBuilder<GameConfigSO>& t);
 };

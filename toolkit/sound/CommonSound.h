@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
@@ -12,6 +13,10 @@
 namespace KopLib::CommonSound {
 
 using Clip = std::shared_ptr<engine::AudioClip>;
+
+// A number given as a volume: any number but a bool, which says whether an effect is exclusive.
+template <class T>
+concept VolumeNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
 // The first channel component created becomes the instance; later copies remove their own
 // objects. With no live instance, play requests do nothing and the channels read as silent.
@@ -28,6 +33,12 @@ class CommonSound : public engine::Component {
   static void PlayFX(const Clip& clip, float volume);
   static void PlayFX(const Clip& clip, bool exclusive);
   static void PlayFX(const Clip& clip, float volume, bool exclusive);
+  // Any other number is a volume too: without this, PlayFX(clip, 0.5) and PlayFX(clip, 1) could
+  // mean the float or the bool form alike and would not compile.
+  template <VolumeNumber Number>
+  static void PlayFX(const Clip& clip, Number volume) {
+    PlayFX(clip, static_cast<float>(volume));
+  }
   // Voices replace the previous voice by default.
   static void PlayVO(const Clip& clip);
   static void PlayVO(const Clip& clip, bool exclusive);

@@ -301,7 +301,14 @@ TEST(BoardContent, ATableThatCannotBeDealtInPairsIsLoggedAndLeftEmpty) {
   const struct {
     const char* name;
     int columns, rows;
-  } cases[] = {{"no rows", 4, 0}, {"one column", 1, 4}, {"an odd number of cards", 3, 3}, {"more pairs than pictures", 10, 10}};
+  } cases[] = {{"no rows", 4, 0},
+               {"one column", 1, 4},
+               {"an odd number of cards", 3, 3},
+               {"more pairs than pictures", 10, 10},
+               // Sizes whose product does not fit: 2^32 wraps to 0, 10^10 overflows.
+               {"65536 x 65536", 65536, 65536},
+               {"100000 x 100000", 100000, 100000},
+               {"a negative size", -4, -2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::GameHarness h;

@@ -1,6 +1,7 @@
 // The score panels on the real game screen: a found pair punches the finder's score only, a miss
 // moves the turn marker (the new one pops in, the old one swells, fades and ends disabled), and a
 // refresh with nothing changed animates nothing.
+#include "engine/core/Time.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/TransformTweens.h"
 #include "tests/game/support/GameScreenFixture.h"
@@ -74,6 +75,31 @@ TEST_F(DashboardTest, MissMovesTheTurnMarker) {
   EXPECT_EQ(Animating(1), "");
   EXPECT_EQ(come.transform().localScale(), Vec3::One());
   EXPECT_EQ(panel(1).visual->transform().localScale(), Vec3::One());
+}
+
+// Two misses in quick succession: the turn comes back to slot 0 while its marker is still fading
+// from the first miss. The marker shown again stays shown for the whole turn; the fade it
+// interrupted does not end by disabling it.
+TEST_F(DashboardTest, AQuickSecondMissLeavesTheMarkerOfTheReturningSlot) {
+  OpenSettled();
+  auto [a, b] = FindPair(false);
+  Tap(a);
+  ASSERT_TRUE(WaitTurned(a));
+  h().TapAt(b->transform());
+  ASSERT_TRUE(Until([&] { return GameController::activePlayer == 1; }, 1, "the first miss"));
+  const double firstMiss = engine::Time::time();
+  auto [c, d] = FindPair(false);
+  Tap(c);
+  h().TapAt(d->transform());
+  ASSERT_TRUE(Until([&] { return GameController::activePlayer == 0; }, 1, "the second miss"));
+  ASSERT_LT(engine::Time::time() - firstMiss, 0.25) << "within the marker's fade";
+
+  engine::Image& back = *panel(0).activeTurnIndicator;
+  h().Seconds(0.6f);
+  EXPECT_TRUE(back.enabled()) << "the marker of the slot to play";
+  EXPECT_EQ(back.color(), engine::Color::White());
+  EXPECT_FALSE(panel(1).activeTurnIndicator->enabled());
+  EXPECT_EQ(Animating(0), "");
 }
 
 // Tweens made by one refresh of both panels, and by a second refresh right after it.

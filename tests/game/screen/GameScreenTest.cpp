@@ -164,6 +164,14 @@ TEST_F(GameScreen, PlayedToTheEnd) {
         EXPECT_TRUE(Near(x, wantedX)) << "the winner's panel glides to the centre, the others stay";
         EXPECT_TRUE(Near(panel(i).visual->color().a, loser ? 0.f : 1.f));
         EXPECT_TRUE(Near(panel(i).scoreValue->color().a, loser ? 0.f : 1.f));
+        // The whole panel: the avatar the scene adds under the picture goes with it.
+        int drawn = 0;
+        for (engine::Graphic* g : panel(i).object()->GetComponentsInChildren<engine::Graphic>()) {
+          if (g == panel(i).activeTurnIndicator.get()) continue;
+          ++drawn;
+          EXPECT_TRUE(Near(g->DrawColor().a, loser ? 0.f : 1.f)) << g->object()->name();
+        }
+        EXPECT_GE(drawn, 3) << "picture, score and avatar";
       }
     } else {
       EXPECT_EQ(dash().transform().position(), dashStart) << "no highlight in the one-player game";

@@ -1,6 +1,8 @@
 // The effects and voice channels, checked through the recording audio device.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/core/Log.h"
 #include "tests/toolkit/support/HeadlessScene.h"
 #include "toolkit/sound/CommonSound.h"
@@ -107,6 +109,37 @@ TEST_F(CommonSoundTest, ExclusiveEffectWarnsOnceForAVolumeOtherThanOne) {
   CommonSound::PlayFX(flip, true);
   EXPECT_TRUE(log.Entries().empty());
   EXPECT_EQ(fx->clip()->Name(), "flip");
+}
+
+// The short forms written with plain literals: a number of any kind is a volume (an overlapping
+// one-shot at that scale), true and false say whether the effect is exclusive.
+TEST_F(CommonSoundTest, ShortFormsTakeLiteralsOfEveryKind) {
+  const struct {
+    const char* call;
+    std::function<void()> play;
+    bool exclusive;
+    float scale;
+  } cases[] = {
+      {"PlayFX(clip, 0.5)", [&] { CommonSound::PlayFX(click, 0.5); }, false, 0.5f},
+      {"PlayFX(clip, 1)", [&] { CommonSound::PlayFX(click, 1); }, false, 1},
+      {"PlayFX(clip, 0)", [&] { CommonSound::PlayFX(click, 0); }, false, 0},
+      {"PlayFX(clip, 0.25f)", [&] { CommonSound::PlayFX(click, 0.25f); }, false, 0.25f},
+      {"PlayFX(clip, true)", [&] { CommonSound::PlayFX(click, true); }, true, 1},
+      {"PlayFX(clip, false)", [&] { CommonSound::PlayFX(click, false); }, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    audio().ClearEvents();
+    LogCapture log;
+    c.play();
+    EXPECT_EQ(audio().Count(AudioEventKind::Play, "click"), c.exclusive ? 1 : 0);
+    const auto shots = audio().EventsOf(AudioEventKind::OneShot);
+    ASSERT_EQ(shots.size(), c.exclusive ? 0u : 1u);
+    if (!c.exclusive) {
+      EXPECT_FLOAT_EQ(shots[0].scale, c.scale);
+    }
+    EXPECT_TRUE(log.Entries().empty()) << "no exclusive play with another volume";
+  }
 }
 
 TEST_F(CommonSoundTest, AbsentClipChangesNothingEvenWhileAChannelPlays) {
