@@ -132,6 +132,12 @@ struct WebCanvas::Listeners {
 std::unique_ptr<WebCanvas> WebCanvas::Create(const Options& options, std::string* error) {
   std::unique_ptr<WebCanvas> c(new WebCanvas());
   c->options_ = options;
+  // Under node (a --headless run has no page) the page's functions would fail on a missing
+  // document.
+  if (!EM_ASM_INT({ return typeof document != 'undefined'; })) {
+    SetError(error, "there is no page: the program runs outside a browser");
+    return nullptr;
+  }
   const char* target = c->options_.selector.c_str();
   double cssW = 0, cssH = 0;
   if (emscripten_get_element_css_size(target, &cssW, &cssH) != EMSCRIPTEN_RESULT_SUCCESS) {
