@@ -9,6 +9,9 @@
 #if PAIRS_HAVE_DESKTOP
 #include "app/Desktop.h"
 #endif
+#if PAIRS_HAVE_WEB
+#include "app/Web.h"
+#endif
 #include "app/SystemSetup.h"
 #include "engine/backend/headless/Headless.h"
 #include "engine/core/Log.h"
@@ -66,7 +69,9 @@ int RunProgram(const ProgramOptions& o) {
   engine::Engine engine(eo);
   if (!SetUpSystem(engine, o)) return 1;
   if (o.headless) return RunHeadless(engine, o);
-#if PAIRS_HAVE_DESKTOP
+#if PAIRS_HAVE_WEB
+  return RunWeb(engine, o);
+#elif PAIRS_HAVE_DESKTOP
   return RunDesktop(engine, o);
 #else
   engine::Log::Error("This build has no desktop window; run with --headless.");

@@ -48,11 +48,10 @@ void Shuffle(std::vector<T>& list) {
   auto now = static_cast<std::uint64_t>(
       std::chrono::high_resolution_clock::now().time_since_epoch().count());
   std::random_device device;
-  std::seed_seq seed{device(), device(), static_cast<std::uint32_t>(now),
-                     static_cast<std::uint32_t>(now >> 32)};
-  std::mt19937 generator(seed);
+  engine::RandomGenerator generator(device() ^ static_cast<std::uint32_t>(now) ^
+                                    static_cast<std::uint32_t>(now >> 32));
   while (n > 1) {
-    std::size_t k = std::uniform_int_distribution<std::size_t>(0, n - 1)(generator);
+    std::size_t k = generator.Below(static_cast<std::uint32_t>(n));
     T value = std::move(list[k]);
     --n;
     list[k] = std::move(list[n]);

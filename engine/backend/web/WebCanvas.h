@@ -1,0 +1,112 @@
+// The browser backend: a WebGL 1 context on the page's canvas drawn by the GL ES 2 renderer,
+// the page's mouse, touch and key events in the engine's input frame, and the browser's
+// animation frames as the main loop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/draw/GlRenderer.h"
+#include "engine/input/Input.h"
+
+namespace engine::web {
+
+// What happened to the canvas during one poll and its state after it. The game never sees
+// these; the main loop reads them to resize and redraw.
+struct CanvasEvents {
+  bool resized = false;           // the drawing buffer's size changed during this poll
+  int widthPx = 0, heightPx = 0;  // drawing buffer size now
+  bool hidden = false;            // the page is not visible (another tab, a minimised window)
+  bool contextLost = false;       // the browser took the GL context away (drawing is skipped)
+};
+
+class WebCanvas final {
+ public:
+  struct Options {
+    // CSS selector of the page's canvas.
+    std::string selector = "#canvas";
+  };
+
+  // Creates the WebGL 1 context on the canvas, makes it current, builds the renderer and starts
+  // listening to the page's input. Null with a reason when the canvas or WebGL is missing.
+  static std::unique_ptr<WebCanvas> Create(const Options& options, std::string* error = nullptr);
+  // Stops listening and deletes the renderer and the context.
+  ~WebCanvas();
+  WebCanvas(const WebCanvas&) = delete;
+  WebCanvas& operator=(const WebCanvas&) = delete;
+
+  // Replaces `input` with what the page reported since the last call and sizes the drawing
+  // buffer to the canvas's size on the page times the device's pixel ratio. Positions are
+  // drawing buffer pixels with the origin at the bottom-left corner. Keys and buttons come in
+  // the order they happened; a held key's repeats are dropped. Touches get small finger ids, the
+  // lowest free one while the touch lasts; a touch that begins and ends between two frames is
+  // reported Began now and Ended in the next frame. A touch never also arrives as a mouse press.
+  // Escape (and the browser's back key where the device has one) is the engine's Escape.
+  const CanvasEvents& PollEvents(InputFrame& input);
+
+  // Typed text arrives in InputFrame::text only while text input is on (off at start).
+  void SetTextInput(bool on) { textInput_ = on; }
+
+  int widthPx() const { return widthPx_; }
+  int heightPx() const { return heightPx_; }
+  GlRenderer& renderer() { return *renderer_; }
+  // Draws the list into the whole canvas.
+  void Draw(const DrawList& list);
+  // The browser shows what was drawn once the animation frame's callback returns (and keeps the
+  // last picture on frames that draw nothing), so there is no buffer to swap: this only ends
+  // the frame's GL work.
+  void Present();
+
+  // GL_VERSION and GL_RENDERER, for the log.
+  const std::string& glDescription() const { return glDescription_; }
+
+ private:
+  WebCanvas() = default;
+  struct Listeners;  // the page's event callbacks, which reach back into this object
+  friend struct Listeners;
+
+  // A touch from its first report to the frame after its Ended one.
+  struct TouchState {
+    long pageId;  // the page's identifier, which it may reuse for a later finger
+    int fingerId;
+    TouchPhase phase;
+    Vec2 position;
+    bool endPending;      // lifted in the frame it began: its end goes out next frame
+    TouchPhase endPhase;  // Ended or Canceled, for a pending end
+    bool finished() const {
+      return endPending || phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
+    }
+  };
+
+  void UpdateSize();
+  Vec2 ToPixels(double cssX, double cssY) const;
+  void OnTouch(TouchPhase phase, long pageId, Vec2 position);
+  int FreeFingerId() const;
+  void BeginFrame();
+
+  Options options_;
+  std::intptr_t context_ = 0;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::string glDescription_;
+  int widthPx_ = 1, heightPx_ = 1;
+  double cssWidth_ = 1, cssHeight_ = 1;
+  bool textInput_ = false;
+  bool buttonHeld_[3] = {};
+
+  // Gathered by the page's callbacks between two polls.
+  InputFrame pending_;
+  std::vector<TouchState> touches_;
+  Vec2 pointer_;
+  CanvasEvents events_;
+};
+
+// Runs `frame` once per animation frame of the browser until it returns an exit code, then ends
+// the program with that code. Never returns: control goes back to the page, which calls the
+// frames, while the caller's stack (and the objects on it the frame refers to) stays as it is.
+[[noreturn]] void RunMainLoop(std::function<std::optional<int>()> frame);
+
+}  // namespace engine::web
