@@ -1,8 +1,8 @@
 // The score panels on the real game screen: a found pair punches the finder's score only, a miss
 // moves the turn marker (the new one pops in, the old one swells, fades and ends disabled), and a
 // refresh with nothing changed animates nothing.
+#include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/TransformTweens.h"
 #include "tests/game/support/GameScreenFixture.h"
 
 namespace {
