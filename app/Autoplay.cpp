@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/World.h"
+#include "flow/BuildList.h"
 #include "flow/Final.h"
 #include "flow/Home.h"
 #include "game/Board.h"
@@ -50,28 +51,28 @@ void Autoplayer::Act(engine::World& world, engine::InputFrame& input) {
   if (scene != scene_) {
     scene_ = scene;
     sceneFrames_ = 0;
-    if (scene == "2 Game") {
+    if (scene == SceneNames::kGame) {
       seen_.clear();
       reported_ = false;
       gameFrames_ = 0;
     }
-    if (scene == "3 Final" && !reported_) Report(world);
+    if (scene == SceneNames::kFinal && !reported_) Report(world);
   }
   ++sceneFrames_;
-  if (scene == "2 Game") ++gameFrames_;
+  if (scene == SceneNames::kGame) ++gameFrames_;
   if (waitFrames_ > 0) {
     --waitFrames_;
     return;
   }
   if (finished_) return;
-  if (scene == "0 Startup") {
+  if (scene == SceneNames::kStartup) {
     // Half a second of the jingle, then a tap skips it.
     if (sceneFrames_ > 30) Tap(input, {10, 10});
-  } else if (scene == "1 Home") {
+  } else if (scene == SceneNames::kHome) {
     ActOnHome(world, input);
-  } else if (scene == "2 Game") {
+  } else if (scene == SceneNames::kGame) {
     ActOnGame(world, input);
-  } else if (scene == "3 Final") {
+  } else if (scene == SceneNames::kFinal) {
     ActOnFinal(world, input);
   }
 }

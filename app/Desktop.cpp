@@ -27,6 +27,7 @@
 #include "engine/services/AppControl.h"
 #include "engine/ui/PointerDispatch.h"
 #include "engine/ui/Widgets.h"
+#include "flow/BuildList.h"
 #include "flow/Home.h"
 
 namespace {
@@ -93,7 +94,7 @@ class HomeReadyProbe {
   bool Check(engine::World& world) {
     if (done_) return false;
     const std::string scene = world.scenes().activeScene().name;
-    if (scene != "0 Startup" && scene != "1 Home" && !scene.empty()) {
+    if (scene != SceneNames::kStartup && scene != SceneNames::kHome && !scene.empty()) {
       done_ = true;  // opened straight onto another screen: nothing to measure
       return false;
     }

@@ -9,8 +9,6 @@
 #include "game/Register.h"
 #include "toolkit/Register.h"
 
-std::vector<std::string> BuildList() { return {"0 Startup", "1 Home", "2 Game", "3 Final"}; }
-
 void RegisterSystem(engine::Engine& engine) {
   engine::SortingLayers::Set({"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
   // The reading face of the pack, for any text that names no font of its own.

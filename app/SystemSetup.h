@@ -7,8 +7,8 @@
 
 #include "app/Options.h"
 #include "engine/runtime/Engine.h"
+#include "flow/BuildList.h"
 
-std::vector<std::string> BuildList();
 // The system's types, sorting layers and scene hooks; everything but the first scene. Tests that
 // drive real scenes call this, then load the scene they need.
 void RegisterSystem(engine::Engine& engine);

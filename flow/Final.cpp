@@ -3,8 +3,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/TransformTweens.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/GameController.h"
 #include "toolkit/fader/ScreenFader.h"

@@ -2,7 +2,7 @@
 #include "flow/Home.h"
 
 #include "engine/core/Random.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
 #include "flow/VeltPlayerApp.h"
 #include "toolkit/fader/ScreenFader.h"

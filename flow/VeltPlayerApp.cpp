@@ -5,15 +5,16 @@
 
 #include "engine/core/Log.h"
 #include "engine/services/AppControl.h"
+#include "flow/BuildList.h"
 
 namespace {
 
 struct Registry {
   // Created in this order at the registry's first use, each with its availability check.
-  VeltPlayerApp::Scenes::Scene startup{"0 Startup"};
-  VeltPlayerApp::Scenes::Scene home{"1 Home"};
-  VeltPlayerApp::Scenes::Scene game{"2 Game"};
-  VeltPlayerApp::Scenes::Scene final{"3 Final"};
+  VeltPlayerApp::Scenes::Scene startup{SceneNames::kStartup};
+  VeltPlayerApp::Scenes::Scene home{SceneNames::kHome};
+  VeltPlayerApp::Scenes::Scene game{SceneNames::kGame};
+  VeltPlayerApp::Scenes::Scene final{SceneNames::kFinal};
   std::optional<std::string> previouslyLoaded;
   std::optional<std::string> loaded;
 };

@@ -3,7 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
 #include "game/Game.h"
 #include "game/GameController.h"

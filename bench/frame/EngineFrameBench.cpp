@@ -10,8 +10,8 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/runtime/Engine.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/TransformTweens.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "engine/audio/RecordingAudioDevice.h"
 #include "engine/draw/DrawList.h"
 #include "engine/render/Render.h"
+#include "flow/BuildList.h"
 #include "game/Board.h"
 #include "game/Card.h"
 #include "game/GameController.h"
@@ -31,7 +32,7 @@ struct DealtTable {
     game.engine().SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(false));
     GameController::gameType = GameController::GameType::Multiplayer;
     GameController::tableSetupIndex = kLargestTable;
-    game.Load("2 Game");
+    game.Load(SceneNames::kGame);
     board = game.Find<Board>();
     ok = board && game.Until([this] { return board->ReadyToUncoverACard(); }, 10);
     // The pop-ins, the arm's deal and the fade have ended by then.

@@ -1,10 +1,9 @@
 // The user-interface module in one include: widgets under a canvas, 2D colliders and taps, the
-// pointer dispatch, widget and transform tweens, and the registration of the types.
+// pointer dispatch, widget tweens, and the registration of the types.
 #pragma once
 
 #include "engine/ui/Collider.h"
 #include "engine/ui/PointerDispatch.h"
-#include "engine/ui/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
 #include "engine/ui/Widgets.h"
 

@@ -2,9 +2,9 @@
 //
 // Target keys: a widget's tweens are keyed by the widget's own address (the Image*, Text* or
 // CanvasGroup* passed in), so engine::IsTweening(image) and engine::KillTweens(image) find
-// them; tweens of an object's transform are keyed by &transform (see TransformTweens.h).
-// A widget's tweens stop when the widget is destroyed; a tween that still finds its widget gone
-// sets nothing and ends.
+// them; tweens of an object's transform are keyed by &transform (see
+// engine/tween/TransformTweens.h). A widget's tweens stop when the widget is destroyed; a tween
+// that still finds its widget gone sets nothing and ends.
 #pragma once
 
 #include "engine/core/Math.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/Camera.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 #include "flow/VeltPlayerApp.h"
 #include "tests/flow/FlowSupport.h"
 

@@ -2,7 +2,7 @@
 #include "toolkit/popin/PopInOnShow.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 
 void PopInOnShow::OnShow() {
   if (!initialLocalScale) initialLocalScale = transform().localScale();

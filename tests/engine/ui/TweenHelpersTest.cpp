@@ -1,5 +1,6 @@
 // Tween helpers of widgets and transforms: what they drive, their target keys, and tweens whose
 // widget or object goes away before they end.
+#include "engine/tween/TransformTweens.h"
 #include "tests/engine/ui/UiFixture.h"
 
 namespace uitest {

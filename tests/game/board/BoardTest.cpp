@@ -6,7 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 #include "tests/game/support/GameScreenFixture.h"
 
 namespace {

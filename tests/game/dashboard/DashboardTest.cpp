@@ -2,8 +2,8 @@
 // moves the turn marker (the new one pops in, the old one swells, fades and ends disabled), and a
 // refresh with nothing changed animates nothing.
 #include "engine/core/Time.h"
+#include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
-#include "engine/ui/TransformTweens.h"
 #include "tests/game/support/GameScreenFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 #include "tests/toolkit/support/HeadlessScene.h"
 #include "toolkit/popin/PopInOnShow.h"
 

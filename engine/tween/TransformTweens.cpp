@@ -1,5 +1,5 @@
 // Transform tweens over the transform's getters and setters, tied to the object's life.
-#include "engine/ui/TransformTweens.h"
+#include "engine/tween/TransformTweens.h"
 
 #include <functional>
 #include <memory>
