@@ -23,11 +23,13 @@ void Final::OnCreate() {
   buttonHome->onClick.AddListener([this] { HomeButtonOnClickHandler(); });
   buttonReplay->onClick.AddListener([this] { ReplayButtonOnClickHandler(); });
   if (auto* trigger = buttonHome->GetComponent<engine::EventTrigger>())
-    EventTriggerExtensions::AddListener(trigger, engine::EventTriggerType::PointerEnter,
-                                        [this](const engine::PointerEventData&) { HomeButtonHover(); });
+    EventTriggerExtensions::AddListener(
+        trigger, engine::EventTriggerType::PointerEnter,
+        [this](const engine::PointerEventData&) { HomeButtonHover(); });
   if (auto* trigger = buttonReplay->GetComponent<engine::EventTrigger>())
-    EventTriggerExtensions::AddListener(trigger, engine::EventTriggerType::PointerEnter,
-                                        [this](const engine::PointerEventData&) { ReplayButtonHover(); });
+    EventTriggerExtensions::AddListener(
+        trigger, engine::EventTriggerType::PointerEnter,
+        [this](const engine::PointerEventData&) { ReplayButtonHover(); });
 }
 
 void Final::OnFirstFrame() {
@@ -39,6 +41,17 @@ void Final::OnFirstFrame() {
   } else {
     engine::Log::Info("WinnerPlayer is unset.");
     set = &SoundDatabase()->finalVOSet[static_cast<size_t>(engine::Random::Range(0, 2))];
+  }
+  // A winner's line after a tie, or "the bear wins" to a child who played alone, would say what
+  // the screen does not show: the content's sets for those outcomes go first when it has them.
+  // The pick above still happens, so that the game's random sequence stays as it was.
+  SoundDatabaseSO& sounds = *SoundDatabase();
+  if (GameController::gameType == GameController::GameType::Singleplayer) {
+    if (!VariationSetExtensions::IsNullOrEmpty(&sounds.finalSingleplayerVOSet))
+      set = &sounds.finalSingleplayerVOSet;
+  } else if (!GameController::WinnerPlayer() &&
+             !VariationSetExtensions::IsNullOrEmpty(&sounds.finalTieVOSet)) {
+    set = &sounds.finalTieVOSet;
   }
   CommonSound::PlayVO(set->Random(true));
   screenFader->FadeIn();
@@ -76,8 +89,10 @@ void Final::ReplayButtonHover() {
 
 void Final::Reflect(engine::TypeBuilder<Final>& t) {
   t.Base<Context>()
-      .Field("buttonHome", &Final::buttonHome).Required()
-      .Field("buttonReplay", &Final::buttonReplay).Required()
+      .Field("buttonHome", &Final::buttonHome)
+      .Required()
+      .Field("buttonReplay", &Final::buttonReplay)
+      .Required()
       .Op("HomeButtonOnClickHandler", &Final::HomeButtonOnClickHandler)
       .Op("ReplayButtonOnClickHandler", &Final::ReplayButtonOnClickHandler)
       .Order(Context::kExecutionOrder);

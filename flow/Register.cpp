@@ -4,11 +4,14 @@
 #include "flow/Final.h"
 #include "flow/Home.h"
 #include "flow/Jingle.h"
+#include "flow/ResultShow.h"
 
 void RegisterFlowTypes() {
   engine::RegisterComponent<HomeUISet>("HomeUISet");
   engine::RegisterComponent<Home>("Home");
   engine::RegisterComponent<Final>("Final");
+  engine::RegisterComponent<ResultPanel>("ResultPanel");
+  engine::RegisterComponent<ResultShow>("ResultShow");
   engine::RegisterComponent<Tovana::Animation::Jingle>("Jingle");
   engine::RegisterComponent<Tovana::Animation::JingleAnimation>("JingleAnimation");
 }

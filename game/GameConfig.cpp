@@ -67,7 +67,9 @@ void SoundDatabaseSO::Reflect(engine::TypeBuilder<SoundDatabaseSO>& t) {
       .Field("cardUncover", &SoundDatabaseSO::cardUncover)
       .Field("gameRandomBgVOSet", &SoundDatabaseSO::gameRandomBgVOSet)
       .Field("notMatchingCoupleVOSet", &SoundDatabaseSO::notMatchingCoupleVOSet)
-      .Field("finalVOSet", &SoundDatabaseSO::finalVOSet);
+      .Field("finalVOSet", &SoundDatabaseSO::finalVOSet)
+      .Field("finalTieVOSet", &SoundDatabaseSO::finalTieVOSet)
+      .Field("finalSingleplayerVOSet", &SoundDatabaseSO::finalSingleplayerVOSet);
 }
 
 void VisualDatabaseSO::Reflect(engine::TypeBuilder<VisualDatabaseSO>& t) {

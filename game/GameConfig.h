@@ -57,6 +57,10 @@ class SoundDatabaseSO : public engine::Asset {
   AudioClipSet gameRandomBgVOSet;
   std::array<AudioClipSet, 2> notMatchingCoupleVOSet;  // by player slot
   std::array<AudioClipSet, 2> finalVOSet;              // by winner slot
+  // Optional result voices that fit a tie and a one-player game better than a winner's line;
+  // the result screen falls back to finalVOSet where a set is empty.
+  AudioClipSet finalTieVOSet;
+  AudioClipSet finalSingleplayerVOSet;
 
   static void Reflect(engine::TypeBuilder<SoundDatabaseSO>& t);
 };

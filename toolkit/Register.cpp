@@ -3,6 +3,7 @@
 
 #include "toolkit/back/AndroidBackEvent.h"
 #include "toolkit/fader/ScreenFader.h"
+#include "toolkit/motion/MotionTypes.h"
 #include "toolkit/music/Music.h"
 #include "toolkit/popin/PopInOnShow.h"
 #include "toolkit/sound/CommonSound.h"
@@ -15,4 +16,5 @@ void RegisterToolkitTypes() {
   KopLib::AndroidBack::RegisterAndroidBackTypes();
   RegisterViewportTypes();
   RegisterPopInTypes();
+  RegisterMotionTypes();
 }

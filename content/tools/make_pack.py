@@ -133,7 +133,7 @@ def _jingle(out, work, manifest):
 
 
 def _voice(slot, voice, lines, out, work, manifest, jobs):
-    voices.synthesise(voice, lines, work)
+    voices.synthesise(slot, voice, lines, work)
     for line in lines:
         jobs.submit(_voice_line, line, voice, out, work, manifest)
 
@@ -146,7 +146,7 @@ def _voice_line(line, voice, out, work, manifest):
     master.finish(trimmed, os.path.join(out, rel), "voice",
                   os.path.join(work, line.name + "_16.wav"))
     manifest.add(rel, "voice", set=line.set_name, slot=line.slot, voice=voice["festival"],
-                 text=line.text)
+                 speaker=line.voice, text=line.text)
 
 
 def contact_sheet(out, work, manifest):

@@ -298,6 +298,7 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
                             "avatar0",
                             "avatar1",
                             "turn_marker",
+                            "crown",
                             "white",
                             "menu",
                             "menu_close",
@@ -308,7 +309,7 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
   for (const char* path :
        {"sprites/arm/arm0.png", "sprites/arm/arm1.png", "sprites/jingle/title.png",
         "audio/sfx/click.wav", "audio/sfx/uncover.wav", "audio/sfx/jingle.ogg",
-        "audio/music/home.ogg", "audio/music/game.ogg"}) {
+        "audio/music/home.ogg", "audio/music/game.ogg", "sprites/fx/confetti_0.png"}) {
     EXPECT_NE(Entry(path), nullptr) << path;
   }
   for (const json& bg : FilesOfKind("background")) {
@@ -374,9 +375,9 @@ TEST_F(ContentPack, LoudnessMeetsEachKindsTargetWithoutClipping) {
 
 TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json& sets = manifest["sets"];
-  std::map<std::string, std::size_t> minimum = {{"praise0", 4}, {"praise1", 4}, {"miss0", 4},
-                                                {"miss1", 4},   {"final0", 3},  {"final1", 3},
-                                                {"random", 5}};
+  std::map<std::string, std::size_t> minimum = {{"praise0", 4},   {"praise1", 4},    {"miss0", 4},
+                                                {"miss1", 4},     {"final0", 3},     {"final1", 3},
+                                                {"final_tie", 3}, {"final_solo", 3}, {"random", 5}};
   for (const auto& [name, count] : minimum) {
     ASSERT_TRUE(sets[name].is_array()) << name;
     EXPECT_GE(sets[name].size(), count) << name;
@@ -394,6 +395,14 @@ TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json* b = Entry("audio/vo/praise1_0.ogg");
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)["voice"], (*b)["voice"]);
+  // What belongs to no slot (the results of a tie and of a child alone) is the narrator's.
+  for (const char* narrated : {"final_tie", "final_solo"})
+    for (const json& clip : sets[narrated]) {
+      const json* e = Entry("audio/vo/" + clip.get<std::string>() + ".ogg");
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ((*e)["speaker"], "narrator") << clip;
+      EXPECT_TRUE((*e)["slot"].is_null()) << clip;
+    }
   EXPECT_GE(sets["pickup"].size(), 3u);
 }
 

@@ -489,6 +489,10 @@ TEST_F(Configuration, SoundDatabaseHasEverySoundAndSet) {
                  "notMatchingCoupleVOSet[" + std::to_string(slot) + "]");
     ExpectFilled(sounds.finalVOSet[slot], "finalVOSet[" + std::to_string(slot) + "]");
   }
+  // Optional in the code; the default content has them, so that no result voice contradicts
+  // the screen.
+  ExpectFilled(sounds.finalTieVOSet, "finalTieVOSet");
+  ExpectFilled(sounds.finalSingleplayerVOSet, "finalSingleplayerVOSet");
 }
 
 TEST_F(Configuration, MusicTrackListHasItsTwoTracks) {

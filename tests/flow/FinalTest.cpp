@@ -1,14 +1,17 @@
 // The result screen on the real scene: the winner's voice, the way home (button or back key),
 // the replay that keeps the game music going, and the home button's hover wobble.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "engine/core/Camera.h"
 #include "engine/tween/TransformTweens.h"
+#include "flow/ResultShow.h"
 #include "flow/VeltPlayerApp.h"
 #include "tests/flow/FlowSupport.h"
+#include "toolkit/motion/Confetti.h"
 
 namespace {
 
@@ -31,8 +34,19 @@ class FinalTest : public flowtest::FlowTest {
   std::vector<int> VoiceSets() {
     std::vector<int> sets;
     for (const auto& e : audio().EventsOf(AudioEventKind::Play))
-      if (e.clip.rfind("final", 0) == 0 && e.clip.size() > 5) sets.push_back(e.clip[5] - '0');
+      if (e.clip.rfind("final", 0) == 0 && e.clip.size() > 5 && std::isdigit(e.clip[5]))
+        sets.push_back(e.clip[5] - '0');
     return sets;
+  }
+  // Result voices of the sets for a tie and a one-player game.
+  int Plays(const std::string& prefix) {
+    int n = 0;
+    for (const auto& e : audio().EventsOf(AudioEventKind::Play)) n += e.clip.rfind(prefix, 0) == 0;
+    return n;
+  }
+  // The configuration the result screen will load, to take a set out of it first.
+  SoundDatabaseSO& Sounds() {
+    return *engine::AssetStore::Load<GameConfigSO>("config/game.json")->soundDatabase;
   }
   // The game music as it plays when a game has ended.
   void GameMusicPlaying() {
@@ -65,19 +79,116 @@ TEST_F(FinalTest, VoiceOfTheWinner) {
   }
 }
 
-// After a tie each run picks one of the two sets at random, and over several runs both occur.
-TEST_F(FinalTest, TiePicksARandomSet) {
+// After a tie the content's tie voices speak; a content without them has each run pick one of
+// the two winner sets at random, and over several runs both occur.
+TEST_F(FinalTest, TieSpeaksTheTieVoicesOrARandomSet) {
   std::set<int> seen;
   for (std::uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
     Begin(seed);
+    const bool withTieSet = seed % 4 == 0;
+    if (!withTieSet) Sounds().finalTieVOSet.items.clear();
     Open(GameType::Multiplayer, 3, 3);
     EXPECT_EQ(log.Count("WinnerPlayer is unset.", engine::LogLevel::Info), 1);
     auto sets = VoiceSets();
-    ASSERT_EQ(sets.size(), 1u);
-    seen.insert(sets[0]);
+    EXPECT_EQ(Plays("final_tie_"), withTieSet ? 1 : 0);
+    ASSERT_EQ(sets.size(), withTieSet ? 0u : 1u);
+    if (!withTieSet) seen.insert(sets[0]);
   }
   EXPECT_EQ(seen, (std::set<int>{0, 1}));
+}
+
+// A child alone hears the one-player voices, whichever slot the game gave them; a content
+// without them falls back to the voice of the slot that played.
+TEST_F(FinalTest, OnePlayerHearsTheOnePlayerVoices) {
+  for (bool withSoloSet : {true, false}) {
+    SCOPED_TRACE(withSoloSet ? "with the set" : "without it");
+    for (int slot = 0; slot < 2; ++slot) {
+      Begin(3);
+      if (!withSoloSet) Sounds().finalSingleplayerVOSet.items.clear();
+      Open(GameType::Singleplayer, slot == 0 ? 6 : 0, slot == 1 ? 6 : 0);
+      EXPECT_EQ(Plays("final_solo_"), withSoloSet ? 1 : 0);
+      EXPECT_EQ(VoiceSets(), withSoloSet ? std::vector<int>{} : std::vector<int>{slot});
+      EXPECT_EQ(Plays("final_tie_"), 0);
+    }
+  }
+}
+
+// The screen shows the outcome: the winner's panel in the middle with the winner's pictures and
+// score and the other one small on its own side; after a tie both panels with their scores; after
+// a one-player game the child's panel with every pair found. Only the fitting group is shown.
+TEST_F(FinalTest, ShowsTheOutcome) {
+  const struct {
+    const char* name;
+    GameType type;
+    int a, b;
+    ResultShow::Outcome outcome;
+  } cases[] = {{"slot 0 wins 4 : 2", GameType::Multiplayer, 4, 2, ResultShow::Outcome::Win},
+               {"slot 1 wins 1 : 5", GameType::Multiplayer, 1, 5, ResultShow::Outcome::Win},
+               {"a 3 : 3 tie", GameType::Multiplayer, 3, 3, ResultShow::Outcome::Tie},
+               {"one player on slot 1", GameType::Singleplayer, 0, 6, ResultShow::Outcome::Solo},
+               {"opened on its own", GameType::Unset, 0, 0, ResultShow::Outcome::Tie}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Begin(2);
+    Open(c.type, c.a, c.b);
+    ResultShow* show = Find<ResultShow>();
+    ASSERT_NE(show, nullptr);
+    ASSERT_EQ(show->outcome(), c.outcome) << "from the first frame on";
+    h().Seconds(1);  // the panels have popped in
+    EXPECT_EQ(show->winGroup->activeSelf(), c.outcome == ResultShow::Outcome::Win);
+    EXPECT_EQ(show->tieGroup->activeSelf(), c.outcome == ResultShow::Outcome::Tie);
+    EXPECT_EQ(show->soloGroup->activeSelf(), c.outcome == ResultShow::Outcome::Solo);
+    auto expectPanel = [&](const ResultPanel& p, int slot, int pairs) {
+      EXPECT_EQ(p.visual->sprite(), show->panelSprites[static_cast<size_t>(slot)]);
+      EXPECT_EQ(p.avatar->sprite(), show->avatarSprites[static_cast<size_t>(slot)]);
+      EXPECT_EQ(p.score->text(), std::to_string(pairs));
+    };
+    switch (c.outcome) {
+      case ResultShow::Outcome::Win: {
+        const int w = c.a > c.b ? 0 : 1;
+        expectPanel(*show->winner, w, w == 0 ? c.a : c.b);
+        expectPanel(*show->runnerUp, 1 - w, w == 0 ? c.b : c.a);
+        const float x = show->runnerUp->transform().position().x;
+        EXPECT_EQ(x < 0, w == 1) << "the other slot on its own side of the screen";
+        EXPECT_NEAR(show->winner->transform().position().x, 0, 1e-4f) << "the winner in the middle";
+        EXPECT_GT(show->winner->transform().lossyScale().x,
+                  show->runnerUp->transform().lossyScale().x);
+        break;
+      }
+      case ResultShow::Outcome::Tie:
+        expectPanel(*show->tie[0], 0, c.a);
+        expectPanel(*show->tie[1], 1, c.b);
+        EXPECT_EQ(show->tie[0]->transform().lossyScale(), show->tie[1]->transform().lossyScale())
+            << "equal";
+        break;
+      case ResultShow::Outcome::Solo:
+        expectPanel(*show->solo, 0, c.a + c.b);
+        break;
+    }
+  }
+}
+
+// The confetti keeps falling: every piece moves down from frame to frame, stays in its
+// rectangle, and comes in again at the top.
+TEST_F(FinalTest, ConfettiKeepsFalling) {
+  Open(GameType::Multiplayer, 4, 2);
+  Confetti* confetti = Find<Confetti>();
+  ASSERT_NE(confetti, nullptr);
+  const std::vector<engine::Vec3> start = confetti->PiecePositions();
+  ASSERT_EQ(static_cast<int>(start.size()), confetti->count);
+  h().Frames(10);
+  const std::vector<engine::Vec3> later = confetti->PiecePositions();
+  ASSERT_EQ(later.size(), start.size());
+  int fell = 0;
+  for (size_t i = 0; i < start.size(); ++i) fell += later[i].y < start[i].y;
+  EXPECT_GE(fell, static_cast<int>(start.size()) - 2) << "all but those that came in again";
+  const float fallTime = confetti->area.y / (confetti->fallSpeed * 0.6f);
+  h().Seconds(fallTime);
+  for (const engine::Vec3& p : confetti->PiecePositions()) {
+    EXPECT_LE(std::abs(p.y), confetti->area.y / 2 + 1e-3f);
+    EXPECT_LE(std::abs(p.x), confetti->area.x / 2 + confetti->sway + 1e-3f);
+  }
 }
 
 TEST_F(FinalTest, OpenedOnItsOwnSimulatesAnEmptyResult) {
@@ -88,7 +199,7 @@ TEST_F(FinalTest, OpenedOnItsOwnSimulatesAnEmptyResult) {
   ASSERT_TRUE(GameController::score.has_value());
   EXPECT_EQ(*GameController::score, (std::array<int32_t, 2>{0, 0}));
   EXPECT_EQ(log.Count("WinnerPlayer is unset."), 1);
-  EXPECT_EQ(VoiceSets().size(), 1u);
+  EXPECT_EQ(Plays("final_tie_"), 1) << "0 : 0 is a tie";
 }
 
 // The home button and the back key leave alike: one click, the fade-out, the music fading out,

@@ -278,19 +278,7 @@ def background_final():
     bands = ["#FF5E57", "#FF9F1C", "#FFD93B", "#5CD65C", "#3DA5F4", "#8E6CF2"]
     rainbow = "".join('<circle cx="640" cy="760" r="{}" fill="none" stroke="{}" stroke-width="26"/>'
                       .format(520 - 26 * i, c) for i, c in enumerate(bands))
-    confetti = []
-    colours = ["#FF5E57", "#FF9F1C", "#FFD93B", "#5CD65C", "#3DA5F4", "#B98CFF", "#FF7EB6"]
-    for _ in range(90):
-        x, y = rng.uniform(0, BG_W), rng.uniform(0, 520)
-        if 380 < x < 900 and 150 < y < 500:
-            continue  # keep the middle calm for the buttons
-        c = rng.choice(colours)
-        if rng.random() < 0.5:
-            confetti.append('<rect x="{:.1f}" y="{:.1f}" width="14" height="7" rx="2" fill="{}" '
-                            'transform="rotate({:.0f} {:.1f} {:.1f})"/>'.format(
-                                x, y, c, rng.uniform(0, 180), x + 7, y + 3.5))
-        else:
-            confetti.append('<circle cx="{:.1f}" cy="{:.1f}" r="5" fill="{}"/>'.format(x, y, c))
+    # The confetti is not painted in: it falls over the screen as pieces of its own.
     stars = "".join('<path d="{}" fill="#FFF3A8"/>'.format(sparkle_path(x, y, r)) for (x, y, r) in
                     [(120, 90, 16), (1160, 80, 18), (300, 220, 10), (990, 250, 12), (640, 60, 14)])
     defs = _sky_defs("#62C4F7", "#D8F1FF") + _hill_defs()
@@ -298,7 +286,7 @@ def background_final():
             '<g opacity="0.55">{}</g>'.format(rainbow) +
             cloud(150, 520, 0.9) + cloud(1130, 510, 0.95) +
             cloud(260, 170, 0.6, 0.9) + cloud(1030, 150, 0.65, 0.9) +
-            "".join(confetti) + stars + _hills() + _flowers(rng, 18, 640, 705))
+            stars + _hills() + _flowers(rng, 18, 640, 705))
     return Picture("sprites/bg/final.png", "background", BG_W, BG_H,
                    document(BG_W, BG_H, body, defs), colors=256)
 
@@ -525,6 +513,47 @@ def turn_marker():
                    document(size, size, body, defs), colors=256)
 
 
+CONFETTI_COLOURS = ["#FF5E57", "#FF9F1C", "#FFD93B", "#5CD65C", "#3DA5F4", "#B98CFF", "#FF7EB6"]
+
+
+def confetti(i):
+    """One falling piece of the result screen: strips and dots in turn, in the rainbow's colours."""
+    colour = CONFETTI_COLOURS[i % len(CONFETTI_COLOURS)]
+    if i % 2 == 0:
+        w, h = 28, 14
+        body = '<rect x="1" y="1" width="26" height="12" rx="4" fill="{}"/>'.format(colour)
+    else:
+        w, h = 18, 18
+        body = '<circle cx="9" cy="9" r="8" fill="{}"/>'.format(colour)
+    return Picture("sprites/fx/confetti_{}.png".format(i), "confetti", w, h,
+                   document(w, h, body), colors=64)
+
+
+CONFETTI_COUNT = 7
+
+
+def crown():
+    """The winner's crown: gold with three points, a pearl on each and a red jewel in front."""
+    w, h = 240, 180
+    defs = (linear("gold", [(0, "#FFE680"), (0.55, "#FFC21A"), (1, "#E59400")]) +
+            blur_filter("csh", 4))
+    outline = ("M32,150 L24,60 L76,106 L120,34 L164,106 L216,60 L208,150 "
+               "Q120,170 32,150 Z")
+    pearls = "".join('<circle cx="{}" cy="{}" r="13" fill="#FFFFFF" stroke="#E59400" '
+                     'stroke-width="4"/>'.format(x, y) for x, y in [(24, 56), (120, 28), (216, 56)])
+    body = ('<path d="{0}" transform="translate(0 6)" fill="#000000" opacity="0.25" '
+            'filter="url(#csh)"/>'
+            '<path d="{0}" fill="url(#gold)" stroke="#C97A00" stroke-width="6" '
+            'stroke-linejoin="round"/>'
+            '<path d="M38,132 Q120,150 202,132" fill="none" stroke="#FFF3B0" stroke-width="8" '
+            'stroke-linecap="round" opacity="0.8"/>'
+            '<circle cx="120" cy="118" r="17" fill="#FF4D6D" stroke="#FFFFFF" stroke-width="5"/>'
+            '<circle cx="62" cy="128" r="10" fill="#3DA5F4" stroke="#FFFFFF" stroke-width="4"/>'
+            '<circle cx="178" cy="128" r="10" fill="#5CD65C" stroke="#FFFFFF" stroke-width="4"/>'
+            '{1}').format(outline, pearls)
+    return Picture("sprites/ui/crown.png", "crown", w, h, document(w, h, body, defs), colors=256)
+
+
 def white():
     return Picture("sprites/ui/white.png", "overlay", 4, 4,
                    document(4, 4, '<rect width="4" height="4" fill="#FFFFFF"/>'),
@@ -650,6 +679,7 @@ def all_pictures(emoji):
     pics += [background_startup(), background_home(), background_game(), background_final()]
     pics += [button(n) for n in BUTTON_COLOURS]
     pics += [panel(0), panel(1), avatar(0, emoji), avatar(1, emoji), turn_marker(), white()]
+    pics += [crown()] + [confetti(i) for i in range(CONFETTI_COUNT)]
     pics += [menu_icon(True), menu_icon(False), account_avatar(True), account_avatar(False)]
     pics += [jingle_sun(), jingle_rays(), jingle_sparkle()]
     pics += [jingle_letter(i) for i in range(len(TITLE))]

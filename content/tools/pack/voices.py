@@ -31,12 +31,16 @@ def load(path):
             lines.append(line)
             names.append(line.name)
 
+    slots = sorted(k for k in voices if k.isdigit())
     for kind, texts in table["per_slot"].items():
-        for slot in sorted(voices):
+        for slot in slots:
             add(kind + slot, int(slot), slot, texts,
                 lambda n, k=kind, s=slot: "{}{}_{}".format(k, s, n))
     for slot, texts in sorted(table["final"].items()):
         add("final" + slot, int(slot), slot, texts, lambda n, s=slot: "final{}_{}".format(s, n))
+    # The narrator's sets belong to no slot.
+    for set_name, texts in sorted(table.get("narrator", {}).items()):
+        add(set_name, None, "narrator", texts, lambda n, s=set_name: "{}_{}".format(s, n))
     rnd = table["random"]
     for n, text in enumerate(rnd["lines"]):
         voice = rnd["voices"][n % len(rnd["voices"])]
@@ -50,8 +54,9 @@ def _scheme_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def synthesise(voice, lines, work):
-    """One festival process for all lines of one voice; writes <work>/<name>.wav per line."""
+def synthesise(key, voice, lines, work):
+    """One festival process for all lines of one voice (by its key in the phrase table: two keys
+    may share a festival voice with other settings); writes <work>/<name>.wav per line."""
     script = [
         "({})".format(voice["festival"]),
         "(set! int_general_params (cons (list 'targ_func czech-int-targets) "
@@ -62,7 +67,7 @@ def synthesise(voice, lines, work):
         wav = os.path.join(work, line.name + ".wav")
         script.append('(utt.save.wave (utt.synth (Utterance Text {})) {} \'riff)'.format(
             _scheme_string(line.text), _scheme_string(wav)))
-    path = os.path.join(work, "voice_{}.scm".format(voice["festival"]))
+    path = os.path.join(work, "voice_{}.scm".format(key))
     with open(path, "wb") as f:
         f.write(("\n".join(script) + "\n").encode("iso-8859-2"))
     run.run(["festival", "-b", path])

@@ -185,13 +185,21 @@ TEST_F(GameScreen, PlayedToTheEnd) {
     const auto& finals = sounds->finalVOSet;
     const std::vector<std::string> voices = PlaysSince(mark);
     const int from0 = FromSet(voices, finals[0]), from1 = FromSet(voices, finals[1]);
-    if (winner) {
+    // The content has voices for a tie and for a child alone, which never name a winner.
+    const int tie = FromSet(voices, sounds->finalTieVOSet);
+    const int solo = FromSet(voices, sounds->finalSingleplayerVOSet);
+    if (!two) {
+      EXPECT_EQ(solo, 1) << "the one-player voice";
+      EXPECT_EQ(from0 + from1 + tie, 0);
+    } else if (winner) {
       EXPECT_EQ(*winner, c.score0 > c.score1 ? 0 : 1);
       EXPECT_EQ(*winner == 0 ? from0 : from1, 1) << "the winner's voice";
       EXPECT_EQ(*winner == 0 ? from1 : from0, 0);
+      EXPECT_EQ(tie + solo, 0);
     } else {
       EXPECT_EQ(c.score0, c.score1);
-      EXPECT_EQ(from0 + from1, 1) << "after a tie, one voice of either slot";
+      EXPECT_EQ(tie, 1) << "after a tie, the tie voice";
+      EXPECT_EQ(from0 + from1 + solo, 0);
     }
     EXPECT_EQ(Score(0), c.score0);
     EXPECT_EQ(Score(1), c.score1);
