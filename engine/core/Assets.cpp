@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/File.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/World.h"
@@ -26,7 +27,8 @@ Store& S() {
   return s;
 }
 
-std::shared_ptr<void> LoadConfigAsset(const TypeInfo& info, const std::string& path, std::string* error) {
+std::shared_ptr<void> LoadConfigAsset(const TypeInfo& info, const std::string& path,
+                                      std::string* error) {
   std::string text;
   if (!AssetStore::ReadText(path, text, error)) return nullptr;
   Json j;
@@ -52,20 +54,26 @@ std::string AssetNameFromPath(std::string_view path) {
   return std::string(dot == std::string_view::npos ? file : file.substr(0, dot));
 }
 
-bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out, std::string* error) {
-  out = Json::parse(text, nullptr, false);
-  if (out.is_discarded() || !out.is_object()) {
+bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out,
+                    std::string* error) {
+  if (std::string why; !ParseJson(text, out, &why)) {
+    if (error) *error = "not JSON: " + why;
+    return false;
+  }
+  if (!out.is_object()) {
     if (error) *error = "not a JSON object";
     return false;
   }
-  if (auto t = out.find("type"); t != out.end() && (!t->is_string() || t->get_ref<const std::string&>() != typeName)) {
+  if (auto t = out.find("type");
+      t != out.end() && (!t->is_string() || t->get_ref<const std::string&>() != typeName)) {
     if (error) *error = "the file holds another type than " + std::string(typeName);
     return false;
   }
   return true;
 }
 
-Prefab::Prefab(std::string path, std::unique_ptr<Json> root) : path_(std::move(path)), root_(std::move(root)) {}
+Prefab::Prefab(std::string path, std::unique_ptr<Json> root)
+    : path_(std::move(path)), root_(std::move(root)) {}
 Prefab::~Prefab() = default;
 
 void AssetStore::SetRoot(std::string dir) {
@@ -76,7 +84,8 @@ void AssetStore::SetRoot(std::string dir) {
 const std::string& AssetStore::Root() { return S().root; }
 
 std::string AssetStore::FullPath(std::string_view p) {
-  if (p.empty() || p[0] == '/' || p.find('\\') != std::string_view::npos || p.find('\0') != std::string_view::npos)
+  if (p.empty() || p[0] == '/' || p.find('\\') != std::string_view::npos ||
+      p.find('\0') != std::string_view::npos)
     return "";
   // Reject any ".." component: a resource path never leaves the content folder.
   size_t start = 0;
@@ -110,10 +119,12 @@ bool AssetStore::ReadText(std::string_view resourcePath, std::string& out, std::
   return true;
 }
 
-void AssetStore::RegisterLoader(std::type_index type, Loader loader) { S().loaders[type] = std::move(loader); }
+void AssetStore::RegisterLoader(std::type_index type, Loader loader) {
+  S().loaders[type] = std::move(loader);
+}
 
-std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std::type_index type, std::string* error,
-                                              const Json* options) {
+std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std::type_index type,
+                                              std::string* error, const Json* options) {
   Store& s = S();
   std::string key = std::string(type.name()) + "|" + std::string(resourcePath);
   if (options) key += "|" + options->dump();
@@ -132,7 +143,8 @@ std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std
   std::string path(resourcePath);
   if (auto l = s.loaders.find(type); l != s.loaders.end()) {
     asset = l->second(full, path, options, error);
-  } else if (const TypeInfo* info = TypeRegistry::Find(type); info && info->kind == TypeInfo::Kind::Asset) {
+  } else if (const TypeInfo* info = TypeRegistry::Find(type);
+             info && info->kind == TypeInfo::Kind::Asset) {
     asset = LoadConfigAsset(*info, path, error);
     if (asset && info->asAsset) {
       Asset* a = info->asAsset(asset.get());
@@ -166,12 +178,16 @@ void AssetStore::Clear() {
 // Object templates are part of the core: register their loader before any use.
 namespace {
 const bool kPrefabLoader = [] {
-  AssetStore::RegisterLoader<Prefab>([](const std::string&, const std::string& path, const Json*, std::string* error)
-                                         -> std::shared_ptr<void> {
+  AssetStore::RegisterLoader<Prefab>([](const std::string&, const std::string& path, const Json*,
+                                        std::string* error) -> std::shared_ptr<void> {
     std::string text;
     if (!AssetStore::ReadText(path, text, error)) return nullptr;
-    auto j = std::make_unique<Json>(Json::parse(text, nullptr, false));
-    if (j->is_discarded() || !j->is_object() || !j->contains("objects") || !(*j)["objects"].is_array() ||
+    auto j = std::make_unique<Json>();
+    if (std::string why; !ParseJson(text, *j, &why)) {
+      if (error) *error = "not JSON: " + why;
+      return nullptr;
+    }
+    if (!j->is_object() || !j->contains("objects") || !(*j)["objects"].is_array() ||
         (*j)["objects"].size() != 1) {
       if (error) *error = "an object template is a JSON object with \"objects\": [one root object]";
       return nullptr;

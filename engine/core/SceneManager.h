@@ -25,6 +25,8 @@ class SceneLoadOperation {
  public:
   bool allowSceneActivation = true;
   bool isDone() const { return done_; }
+  // Done, but the scene file could not be read: the scene before it stays.
+  bool failed() const { return failed_; }
   float progress() const { return progress_; }
 
  private:
@@ -32,6 +34,7 @@ class SceneLoadOperation {
   friend class World;
   std::string name_;
   bool done_ = false;
+  bool failed_ = false;
   float progress_ = 0;
 };
 
@@ -44,8 +47,8 @@ class SceneManager {
   bool IsInBuild(std::string_view name) const { return BuildIndexOf(name) >= 0; }
   int BuildIndexOf(std::string_view name) const;
 
-  // Replaces the current scene at the start of the next frame. Unknown scenes log an error and
-  // change nothing.
+  // Replaces the current scene at the start of the next frame. Unknown scenes, and scenes whose
+  // file cannot be read or parsed, log an error and change nothing.
   void Load(std::string_view name);
   void Load(int buildIndex);
   std::shared_ptr<SceneLoadOperation> LoadAsync(std::string_view name);

@@ -2,6 +2,8 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
 
 #include "engine/core/World.h"
 
@@ -23,17 +25,23 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   if (newParent == parent_ || newParent == this) return;
-  if (newParent && newParent->IsChildOf(this)) return;  // would make a cycle
+  // Under one of its own descendants would make a cycle (a leaf has none: no walk up).
+  if (newParent && !children_.empty() && newParent->IsChildOf(this)) return;
   bool wasActive = owner_->activeInHierarchy();
-  Vec3 wp = position();
-  Quat wr = rotation();
-  Vec3 ws = lossyScale();
+  Vec3 wp{}, ws{};
+  Quat wr{};
+  if (worldPositionStays) {
+    wp = position();
+    wr = rotation();
+    ws = lossyScale();
+  }
   if (parent_) {
     auto& c = parent_->children_;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
   }
   parent_ = newParent;
   if (parent_) parent_->children_.push_back(this);
+  owner_->RefreshActiveInHierarchy();
   if (worldPositionStays) {
     SetPosition(wp);
     SetRotation(wr);
@@ -73,9 +81,41 @@ void Transform::SetPosition(Vec3 world) {
   SetLocalPosition(parent_->InverseTransformPoint(world));
 }
 
+namespace {
+
+// Calls f on each transform from the root down to t, without recursion, so that products come
+// out in the order (root * ... * parent) * t, as the tree is meant to be read.
+template <class F>
+void FromRootDown(const Transform* t, F f) {
+  // Deep enough for every real tree without touching the heap.
+  constexpr std::size_t kInline = 32;
+  const Transform* inlineChain[kInline];
+  std::vector<const Transform*> heapChain;
+  std::size_t n = 0;
+  for (const Transform* p = t; p; p = p->parent()) {
+    if (n < kInline) {
+      inlineChain[n] = p;
+    } else {
+      if (heapChain.empty()) heapChain.assign(inlineChain, inlineChain + kInline);
+      heapChain.push_back(p);
+    }
+    ++n;
+  }
+  const Transform* const* chain = heapChain.empty() ? inlineChain : heapChain.data();
+  for (std::size_t i = n; i-- > 0;) f(*chain[i]);
+}
+
+}  // namespace
+
 Quat Transform::rotation() const {
   if (!parent_) return localRotation_;
-  return parent_->rotation() * localRotation_;
+  bool first = true;
+  Quat q{};
+  FromRootDown(this, [&](const Transform& t) {
+    q = first ? t.localRotation_ : q * t.localRotation_;
+    first = false;
+  });
+  return q;
 }
 
 void Transform::SetRotation(Quat world) {
@@ -93,9 +133,15 @@ Vec3 Transform::lossyScale() const {
 }
 
 Mat4 Transform::localToWorld() const {
-  Mat4 local = Mat4::TRS(localPosition_, localRotation_, localScale_);
-  if (!parent_) return local;
-  return parent_->localToWorld() * local;
+  if (!parent_) return Mat4::TRS(localPosition_, localRotation_, localScale_);
+  bool first = true;
+  Mat4 m{};
+  FromRootDown(this, [&](const Transform& t) {
+    const Mat4 local = Mat4::TRS(t.localPosition_, t.localRotation_, t.localScale_);
+    m = first ? local : m * local;
+    first = false;
+  });
+  return m;
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
@@ -116,16 +162,27 @@ SceneObject::~SceneObject() {
   components_.clear();
 }
 
-bool SceneObject::activeInHierarchy() const {
-  for (const Transform* t = &transform_; t; t = t->parent_)
-    if (!t->owner_->activeSelf_) return false;
-  return true;
+void SceneObject::RefreshActiveInHierarchy() {
+  const Transform* parent = transform_.parent_;
+  activeInHierarchy_ = activeSelf_ && (!parent || parent->owner_->activeInHierarchy_);
+  std::vector<Transform*> todo(transform_.children_.begin(), transform_.children_.end());
+  while (!todo.empty()) {
+    Transform* t = todo.back();
+    todo.pop_back();
+    SceneObject* o = t->owner_;
+    const bool now = o->activeSelf_ && t->parent_->owner_->activeInHierarchy_;
+    // A subtree already right stays right.
+    if (now == o->activeInHierarchy_) continue;
+    o->activeInHierarchy_ = now;
+    todo.insert(todo.end(), t->children_.begin(), t->children_.end());
+  }
 }
 
 void SceneObject::SetActive(bool active) {
   if (active == activeSelf_) return;
   bool was = activeInHierarchy();
   activeSelf_ = active;
+  RefreshActiveInHierarchy();
   ChangeCounter::Mark();
   ActiveChanged(was);
 }

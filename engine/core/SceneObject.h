@@ -90,7 +90,9 @@ class SceneObject final : public Object {
   World& world() const { return *world_; }
 
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Active itself and every ancestor too; kept up to date by SetActive and SetParent, so that
+  // asking costs nothing however deep the object sits.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   // Shows or hides the object and its descendants; components get their shown/hidden calls and
   // the routines of a hidden component end.
   void SetActive(bool active);
@@ -131,12 +133,15 @@ class SceneObject final : public Object {
   friend class Transform;
   friend class World;
   void ActiveChanged(bool wasActive);
+  // Sets activeInHierarchy anew for this object and its descendants, from the parent's.
+  void RefreshActiveInHierarchy();
 
   World* world_;
   std::string name_;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool keepAcrossLoads_ = false;
   bool destroyPending_ = false;
   bool building_ = false;  // fields still being set by the content loader
@@ -169,20 +174,31 @@ std::vector<T*> SceneObject::GetComponents() const {
 
 template <class T>
 T* SceneObject::GetComponentInChildren(bool includeInactive) const {
-  if (!includeInactive && !activeInHierarchy()) return nullptr;
-  if (T* t = GetComponent<T>()) return t;
-  for (Transform* child : transform_.children())
-    if (T* t = child->object()->GetComponentInChildren<T>(includeInactive)) return t;
+  // Depth first without recursion: children pushed last to first, so the first comes up first.
+  std::vector<const SceneObject*> todo{this};
+  while (!todo.empty()) {
+    const SceneObject* o = todo.back();
+    todo.pop_back();
+    if (!includeInactive && !o->activeInHierarchy()) continue;
+    if (T* t = o->GetComponent<T>()) return t;
+    const auto& kids = o->transform_.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back((*it)->object());
+  }
   return nullptr;
 }
 
 template <class T>
 std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
   std::vector<T*> out;
-  if (!includeInactive && !activeInHierarchy()) return out;
-  for (T* t : GetComponents<T>()) out.push_back(t);
-  for (Transform* child : transform_.children())
-    for (T* t : child->object()->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+  std::vector<const SceneObject*> todo{this};
+  while (!todo.empty()) {
+    const SceneObject* o = todo.back();
+    todo.pop_back();
+    if (!includeInactive && !o->activeInHierarchy()) continue;
+    for (T* t : o->GetComponents<T>()) out.push_back(t);
+    const auto& kids = o->transform_.children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back((*it)->object());
+  }
   return out;
 }
 

@@ -32,69 +32,106 @@ std::vector<SceneObject*> SceneReader::Build(const Json& list, Transform* parent
     ctx_.Error("expected a list of objects");
     return roots;
   }
-  for (const Json& oj : list) {
+  int baseDepth = 0;
+  for (const Transform* t = parent; t; t = t->parent()) ++baseDepth;
+  // Depth first, each object before its children, as the file reads; a list of its own per
+  // level instead of recursion, so that no file can run the stack out.
+  struct Level {
+    const Json* list;
+    std::size_t next;
+    Transform* parent;
+  };
+  std::vector<Level> levels{{&list, 0, parent}};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.list->size()) {
+      levels.pop_back();
+      // The field of the object whose children these were.
+      if (!levels.empty()) ctx_.PopField();
+      continue;
+    }
+    const Json& oj = (*level.list)[level.next++];
+    Transform* const under = level.parent;
+    const int depth = baseDepth + static_cast<int>(levels.size());
     if (!oj.is_object()) {
       ctx_.Error("an object must be a JSON object");
       continue;
     }
-    std::string name =
-        oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : "Object";
-    ctx_.PushField("object '" + name + "'");
-    SceneObject* o = world_.CreateObject(name);
-    o->building_ = true;
-    if (parent) o->transform_.SetParent(parent, false);
-    if (auto id = oj.find("id"); id != oj.end()) {
-      if (!id->is_string())
-        ctx_.Error("\"id\" must be a text");
-      else if (!ctx_.ids().emplace(id->get<std::string>(), o).second)
-        ctx_.Error("duplicate id '" + id->get<std::string>() + "'");
+    SceneObject* o = BuildOne(oj, under);
+    if (levels.size() == 1) roots.push_back(o);
+    auto kids = oj.find("children");
+    if (kids == oj.end()) {
+      ctx_.PopField();
+    } else if (!kids->is_array()) {
+      ctx_.Error("expected a list of objects");
+      ctx_.PopField();
+    } else if (depth >= kMaxObjectDepth && !kids->empty()) {
+      ctx_.Error("objects are nested deeper than " + std::to_string(kMaxObjectDepth) +
+                 " levels; the children of this one are left out");
+      ctx_.PopField();
+    } else {
+      levels.push_back({&*kids, 0, &o->transform_});  // its field stays until they are done
     }
-    auto readTransform = [&](const char* key, auto& value) {
-      if (auto it = oj.find(key); it != oj.end()) {
-        ctx_.PushField(key);
-        codec::Read(*it, value, ctx_);
-        ctx_.PopField();
-      }
-    };
-    Vec3 pos{}, scale{1, 1, 1};
-    Quat rot{};
-    bool active = true;
-    readTransform("position", pos);
-    readTransform("rotation", rot);
-    readTransform("scale", scale);
-    readTransform("active", active);
-    o->transform_.localPosition_ = pos;
-    o->transform_.localRotation_ = rot;
-    o->transform_.localScale_ = scale;
-    o->activeSelf_ = active;
-    if (auto k = oj.find("keepAcrossLoads");
-        k != oj.end() && k->is_boolean() && k->get<bool>() && !parent)
-      o->keepAcrossLoads_ = true;
-    if (auto comps = oj.find("components"); comps != oj.end()) {
-      if (!comps->is_array())
-        ctx_.Error("\"components\" must be a list");
-      else
-        for (const Json& cj : *comps) {
-          std::string type = cj.is_object() && cj.contains("type") && cj["type"].is_string()
-                                 ? cj["type"].get<std::string>()
-                                 : "";
-          const TypeInfo* info = TypeRegistry::Find(type);
-          if (!info || info->kind != TypeInfo::Kind::Component || !info->makeComponent) {
-            ctx_.Error(type.empty() ? "a component needs a \"type\""
-                                    : "unknown component type '" + type + "'");
-            continue;
-          }
-          bool enabled = true;
-          if (auto en = cj.find("enabled"); en != cj.end() && en->is_boolean())
-            enabled = en->get<bool>();
-          made_.emplace_back(world_.AttachLoaded(o, info->makeComponent(), info, enabled), &cj);
-        }
-    }
-    if (auto kids = oj.find("children"); kids != oj.end()) Build(*kids, &o->transform_);
-    ctx_.PopField();
-    roots.push_back(o);
   }
   return roots;
+}
+
+SceneObject* SceneReader::BuildOne(const Json& oj, Transform* parent) {
+  std::string name =
+      oj.contains("name") && oj["name"].is_string() ? oj["name"].get<std::string>() : "Object";
+  ctx_.PushField("object '" + name + "'");
+  SceneObject* o = world_.CreateObject(name);
+  o->building_ = true;
+  if (parent) o->transform_.SetParent(parent, false);
+  if (auto id = oj.find("id"); id != oj.end()) {
+    if (!id->is_string())
+      ctx_.Error("\"id\" must be a text");
+    else if (!ctx_.ids().emplace(id->get<std::string>(), o).second)
+      ctx_.Error("duplicate id '" + id->get<std::string>() + "'");
+  }
+  auto readTransform = [&](const char* key, auto& value) {
+    if (auto it = oj.find(key); it != oj.end()) {
+      ctx_.PushField(key);
+      codec::Read(*it, value, ctx_);
+      ctx_.PopField();
+    }
+  };
+  Vec3 pos{}, scale{1, 1, 1};
+  Quat rot{};
+  bool active = true;
+  readTransform("position", pos);
+  readTransform("rotation", rot);
+  readTransform("scale", scale);
+  readTransform("active", active);
+  o->transform_.localPosition_ = pos;
+  o->transform_.localRotation_ = rot;
+  o->transform_.localScale_ = scale;
+  o->activeSelf_ = active;
+  o->RefreshActiveInHierarchy();
+  if (auto k = oj.find("keepAcrossLoads");
+      k != oj.end() && k->is_boolean() && k->get<bool>() && !parent)
+    o->keepAcrossLoads_ = true;
+  if (auto comps = oj.find("components"); comps != oj.end()) {
+    if (!comps->is_array())
+      ctx_.Error("\"components\" must be a list");
+    else
+      for (const Json& cj : *comps) {
+        std::string type = cj.is_object() && cj.contains("type") && cj["type"].is_string()
+                               ? cj["type"].get<std::string>()
+                               : "";
+        const TypeInfo* info = TypeRegistry::Find(type);
+        if (!info || info->kind != TypeInfo::Kind::Component || !info->makeComponent) {
+          ctx_.Error(type.empty() ? "a component needs a \"type\""
+                                  : "unknown component type '" + type + "'");
+          continue;
+        }
+        bool enabled = true;
+        if (auto en = cj.find("enabled"); en != cj.end() && en->is_boolean())
+          enabled = en->get<bool>();
+        made_.emplace_back(world_.AttachLoaded(o, info->makeComponent(), info, enabled), &cj);
+      }
+  }
+  return o;
 }
 
 void SceneReader::SetFields() {

@@ -55,14 +55,21 @@ class FieldScope {
 // "building" (no lifecycle calls) until the world activates the batch.
 class SceneReader final {
  public:
+  // Objects deeper in the tree (counted from the world's root) are left out with an error: a
+  // tree is walked by many, and every frame.
+  static constexpr int kMaxObjectDepth = 100;
+
   SceneReader(World& world, LoadContext& ctx) : world_(world), ctx_(ctx) {}
 
   // Creates the objects of the list under `parent` with their components; returns the roots.
+  // Never recurses, however deep the file nests.
   std::vector<SceneObject*> Build(const Json& list, Transform* parent);
   // Reads the fields of every component made, then leaves out those missing a required field.
   void SetFields();
 
  private:
+  // One object with its transform and components; its field stays pushed for its children.
+  SceneObject* BuildOne(const Json& oj, Transform* parent);
   void LeaveOutIncomplete();
 
   World& world_;

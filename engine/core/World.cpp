@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 
@@ -46,12 +48,35 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
   return raw;
 }
 
-void World::Destroy(SceneObject* o) {
-  if (!o || o->destroyPending_) return;
-  o->destroyPending_ = true;
-  for (auto& c : o->components_) c->destroyPending_ = true;
-  for (Transform* child : o->transform_.children_) Destroy(child->owner_);
-  destroyQueue_.push_back(o);
+void World::Destroy(SceneObject* root) {
+  if (!root || root->destroyPending_) return;
+  // The subtree is marked, and queued children before their parents (a subtree marked before
+  // is queued already), without recursion so that no tree runs the stack out. Only objects
+  // whose parent is not going are destroyed at the end of the frame, their descendants with
+  // them; a child moved out of the tree in the meantime goes on its own.
+  struct Visit {
+    SceneObject* object;
+    std::size_t next;
+  };
+  auto mark = [](SceneObject* o) {
+    o->destroyPending_ = true;
+    for (auto& c : o->components_) c->destroyPending_ = true;
+  };
+  mark(root);
+  std::vector<Visit> todo{{root, 0}};
+  while (!todo.empty()) {
+    Visit& v = todo.back();
+    const auto& children = v.object->transform_.children_;
+    if (v.next == children.size()) {
+      destroyQueue_.push_back(v.object);
+      todo.pop_back();
+      continue;
+    }
+    SceneObject* child = children[v.next++]->owner_;
+    if (child->destroyPending_) continue;
+    mark(child);
+    todo.push_back({child, 0});
+  }
 }
 
 void World::Destroy(Component* c) {
@@ -62,11 +87,8 @@ void World::Destroy(Component* c) {
 
 void World::KeepAcrossLoads(SceneObject* o) {
   if (!o) return;
-  if (o->transform_.parent()) {
-    // Only whole trees survive a load: keep the root.
-    KeepAcrossLoads(o->transform_.parent()->owner_);
-    return;
-  }
+  // Only whole trees survive a load: keep the root.
+  while (o->transform_.parent()) o = o->transform_.parent()->owner_;
   o->keepAcrossLoads_ = true;
 }
 
@@ -107,34 +129,67 @@ void World::QueueStart(Component* c) {
   startQueue_.push_back(c);
 }
 
-void World::ObjectActivated(SceneObject* o) {
-  // Components of this object first, then the children that are active themselves.
-  auto comps = o->components_.size();
-  for (size_t i = 0; i < comps && i < o->components_.size(); ++i) {
-    Component* c = o->components_[i].get();
-    if (c->destroyPending_ || !o->activeInHierarchy()) continue;
-    if (!c->created_) {
-      c->created_ = true;
-      c->OnCreate();
+void World::ObjectActivated(SceneObject* root) {
+  // Components of an object first, then the children that are active themselves, depth first;
+  // a list of the objects under way instead of recursion, so that no tree runs the stack out.
+  // The children are taken as they were when their parent was reached.
+  struct Visit {
+    SceneObject* object;
+    std::vector<Transform*> children;
+    std::size_t next;
+  };
+  std::vector<Visit> todo;
+  auto enter = [&](SceneObject* o) {
+    auto comps = o->components_.size();
+    for (size_t i = 0; i < comps && i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->destroyPending_ || !o->activeInHierarchy()) continue;
+      if (!c->created_) {
+        c->created_ = true;
+        c->OnCreate();
+      }
+      if (c->enabled_ && !c->shown_ && !c->destroyPending_ && o->activeInHierarchy()) Show(c);
     }
-    if (c->enabled_ && !c->shown_ && !c->destroyPending_ && o->activeInHierarchy()) Show(c);
+    todo.push_back({o, o->transform_.children_, 0});
+  };
+  enter(root);
+  while (!todo.empty()) {
+    Visit& v = todo.back();
+    if (v.next == v.children.size()) {
+      todo.pop_back();
+      continue;
+    }
+    SceneObject* child = v.children[v.next++]->owner_;
+    if (child->activeSelf_ && v.object->activeInHierarchy()) enter(child);
   }
-  auto children = o->transform_.children_;
-  for (Transform* child : children)
-    if (child->owner_->activeSelf_ && o->activeInHierarchy()) ObjectActivated(child->owner_);
 }
 
-void World::ObjectDeactivated(SceneObject* o) {
+void World::ObjectDeactivated(SceneObject* root) {
   auto& sched = RoutineScheduler::Current();
-  for (size_t i = 0; i < o->components_.size(); ++i) {
-    Component* c = o->components_[i].get();
-    if (c->shown_) Hide(c);
-    sched.StopAll(c);
-    sched.StopAll(&c->invokeKey_);
+  struct Visit {
+    std::vector<Transform*> children;
+    std::size_t next;
+  };
+  std::vector<Visit> todo;
+  auto enter = [&](SceneObject* o) {
+    for (size_t i = 0; i < o->components_.size(); ++i) {
+      Component* c = o->components_[i].get();
+      if (c->shown_) Hide(c);
+      sched.StopAll(c);
+      sched.StopAll(&c->invokeKey_);
+    }
+    todo.push_back({o->transform_.children_, 0});
+  };
+  enter(root);
+  while (!todo.empty()) {
+    Visit& v = todo.back();
+    if (v.next == v.children.size()) {
+      todo.pop_back();
+      continue;
+    }
+    SceneObject* child = v.children[v.next++]->owner_;
+    if (child->activeSelf_) enter(child);
   }
-  auto children = o->transform_.children_;
-  for (Transform* child : children)
-    if (child->owner_->activeSelf_) ObjectDeactivated(child->owner_);
 }
 
 void World::ComponentEnabledChanged(Component* c) {
@@ -200,18 +255,20 @@ void World::EndFrame() {
     }
     std::vector<SceneObject*> objs;
     objs.swap(destroyQueue_);
+    // Everything queued is alive now; what goes during this loop goes through DestroyNow, which
+    // names it here.
+    std::unordered_set<SceneObject*> freed;
     for (SceneObject* o : objs) {
-      // A child queued with its parent has gone with the parent already.
-      bool stillThere =
-          std::any_of(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; });
-      if (stillThere &&
-          !(o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_))
-        DestroyNow(o);
+      // A child queued with its parent has gone with the parent already, or goes with it.
+      if (freed.count(o) ||
+          (o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_))
+        continue;
+      DestroyNow(o, &freed);
     }
   }
 }
 
-void World::DestroyNow(SceneObject* root) {
+void World::DestroyNow(SceneObject* root, std::unordered_set<SceneObject*>* freed) {
   // The subtree, parents before children. The hide and destroy calls may create objects under
   // it; those go too, with their own calls, or they would be left with a freed parent.
   std::vector<SceneObject*> tree{root};
@@ -242,31 +299,42 @@ void World::DestroyNow(SceneObject* root) {
     done = end;
     gather();  // objects those calls created under the subtree
   }
-  for (SceneObject* o : tree) {
-    for (auto& cp : o->components_) {
-      Component* c = cp.get();
-      live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
-      startQueue_.erase(std::remove(startQueue_.begin(), startQueue_.end(), c), startQueue_.end());
-      componentDestroyQueue_.erase(
-          std::remove(componentDestroyQueue_.begin(), componentDestroyQueue_.end(), c),
-          componentDestroyQueue_.end());
-    }
-    destroyQueue_.erase(std::remove(destroyQueue_.begin(), destroyQueue_.end(), o),
-                        destroyQueue_.end());
-  }
+  // One pass over each list, whatever the size of the tree.
+  std::unordered_set<const Component*> going;
+  for (SceneObject* o : tree)
+    for (auto& cp : o->components_) going.insert(cp.get());
+  auto dropGoing = [&going](std::vector<Component*>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&going](const Component* c) { return going.count(c) > 0; }),
+               list.end());
+  };
+  dropGoing(live_);
+  dropGoing(startQueue_);
+  dropGoing(componentDestroyQueue_);
+  destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
+                                     [&inTree](SceneObject* o) { return inTree.count(o) > 0; }),
+                      destroyQueue_.end());
   if (Transform* p = root->transform_.parent_) {
     auto& c = p->children_;
     c.erase(std::remove(c.begin(), c.end(), &root->transform_), c.end());
     root->transform_.parent_ = nullptr;
   }
-  // Children first, so that no object outlives its parent's storage while being freed.
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
-    SceneObject* o = *it;
-    o->transform_.children_.clear();
-    objects_.erase(
-        std::remove_if(objects_.begin(), objects_.end(), [o](auto& p) { return p.get() == o; }),
-        objects_.end());
+  // Out of the world's list in one pass, in the tree's order (parents before children).
+  std::unordered_map<const SceneObject*, std::size_t> place;
+  for (std::size_t i = 0; i < tree.size(); ++i) place.emplace(tree[i], i);
+  std::vector<std::unique_ptr<SceneObject>> owned(tree.size());
+  std::size_t kept = 0;
+  for (auto& p : objects_) {
+    if (auto it = place.find(p.get()); it != place.end())
+      owned[it->second] = std::move(p);
+    else
+      objects_[kept++] = std::move(p);
   }
+  objects_.resize(kept);
+  // Children first, so that no object outlives its parent's storage while being freed.
+  for (SceneObject* o : tree) o->transform_.children_.clear();
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) it->reset();
+  if (freed) freed->insert(tree.begin(), tree.end());
   ChangeCounter::Mark();
 }
 
@@ -339,32 +407,36 @@ SceneObject* World::Instantiate(const Prefab& prefab, Transform* parent,
   return root;
 }
 
-void World::LoadScene(const SceneManager::Pending& p) {
+bool World::LoadScene(const SceneManager::Pending& p) {
+  // The file is read first: a scene that cannot be read leaves the current one as it is, rather
+  // than an empty world reported as loaded.
+  std::string path = "scenes/" + p.name + ".json";
+  LoadContext ctx(path);
+  std::string text, error;
+  Json j;
+  if (!AssetStore::ReadText(path, text, &error)) {
+    ctx.Error(error);
+  } else if (!ParseJson(text, j, &error)) {
+    ctx.Error(error);
+  } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+    ctx.Error("a scene file is a JSON object with \"objects\": [...]");
+  }
+  if (ctx.errorCount() > 0) {
+    Log::Error(Format("Scene '{0}' cannot be loaded; the current scene stays.", p.name));
+    return false;
+  }
+
   // The current scene goes first, except what is kept across loads.
   std::vector<SceneObject*> roots;
   for (auto& o : objects_)
     if (!o->transform_.parent() && !o->keepAcrossLoads_) roots.push_back(o.get());
   for (SceneObject* r : roots) DestroyNow(r);
 
-  std::string path = "scenes/" + p.name + ".json";
-  LoadContext ctx(path);
-  std::string text, error;
-  std::vector<SceneObject*> made_roots;
   SceneReader reader(*this, ctx);
-  Json j;
-  if (!AssetStore::ReadText(path, text, &error)) {
-    ctx.Error(error);
-  } else {
-    j = Json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("objects"))
-      ctx.Error("a scene file is a JSON object with \"objects\": [...]");
-    else {
-      ++batchDepth_;
-      made_roots = reader.Build(j["objects"], nullptr);
-      reader.SetFields();
-      --batchDepth_;
-    }
-  }
+  ++batchDepth_;
+  std::vector<SceneObject*> made_roots = reader.Build(j["objects"], nullptr);
+  reader.SetFields();
+  --batchDepth_;
   scenes_.active_ = {p.name, scenes_.BuildIndexOf(p.name)};
   Log::Info(Format("Scene '{0}' loaded (build index {1}).", p.name, scenes_.active_.buildIndex));
   ActivateBatch(made_roots);
@@ -378,6 +450,7 @@ void World::LoadScene(const SceneManager::Pending& p) {
       hook();
     }
   }
+  return true;
 }
 
 void World::ApplyPendingSceneLoad() {
@@ -391,10 +464,11 @@ void World::ApplyPendingSceneLoad() {
       return;
     }
     pending.erase(pending.begin());
-    LoadScene(front);
+    const bool loaded = LoadScene(front);
     if (front.op) {
       front.op->progress_ = 1;
       front.op->done_ = true;
+      front.op->failed_ = !loaded;
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -81,8 +82,10 @@ class World {
   void Show(Component* c);
   void Hide(Component* c);
   void QueueStart(Component* c);
-  void DestroyNow(SceneObject* o);
-  void LoadScene(const SceneManager::Pending& p);
+  // The object and its subtree at once; adds what it freed to *freed when given.
+  void DestroyNow(SceneObject* o, std::unordered_set<SceneObject*>* freed = nullptr);
+  // False (logged) when the scene file cannot be read; the current scene then stays.
+  bool LoadScene(const SceneManager::Pending& p);
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> live_;        // sorted by (execution order, creation index)

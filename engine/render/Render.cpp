@@ -12,12 +12,20 @@ std::vector<std::string>& Layers() {
   return l;
 }
 
-void Walk(const SceneObject* o, DrawList& list) {
-  if (!o->activeInHierarchy() || o->destroyPending()) return;
-  for (const auto& c : o->components())
-    if (c->enabled() && !c->destroyPending())
-      if (auto* d = dynamic_cast<Drawable*>(c.get())) d->Draw(list);
-  for (const Transform* child : o->transform().children()) Walk(child->object(), list);
+void Walk(const SceneObject* root, DrawList& list) {
+  // Depth first, each object before its children, without recursion (no tree runs the stack
+  // out): children are pushed last to first so that the first comes up first.
+  std::vector<const SceneObject*> todo{root};
+  while (!todo.empty()) {
+    const SceneObject* o = todo.back();
+    todo.pop_back();
+    if (!o->activeInHierarchy() || o->destroyPending()) continue;
+    for (const auto& c : o->components())
+      if (c->enabled() && !c->destroyPending())
+        if (auto* d = dynamic_cast<Drawable*>(c.get())) d->Draw(list);
+    const auto& kids = o->transform().children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) todo.push_back((*it)->object());
+  }
 }
 }  // namespace
 

@@ -293,13 +293,35 @@ TEST_F(ContentTest, SpriteOptionsAreCheckedAgainstThePicture) {
   }
 }
 
-TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {
-  Start();
-  for (const char* text : {"", "{ not json", R"({"objects": 3})", R"([1, 2])"}) {
+TEST_F(ContentTest, AMissingOrBrokenSceneFileIsAnErrorAndTheCurrentSceneStays) {
+  const std::string good = R"({"objects": [{"name": "Kept", "components": [{"type": "Holder"}]}]})";
+  auto expectKept = [&](const LogCapture& log, const std::string& what) {
+    EXPECT_NE(engine->world().FindFirst<Holder>(true), nullptr) << what;
+    EXPECT_EQ(log.CountContaining("loaded", LogLevel::Info), 0) << what;
+    EXPECT_EQ(log.CountContaining("Scene 'main' cannot be loaded; the current scene stays.",
+                                  LogLevel::Error),
+              1)
+        << what;
+  };
+  struct Case {
+    std::string text;
+    const char* said;  // what the error says, where the text is no JSON with its place
+  } cases[] = {
+      {"", "line 1, column 1: syntax error while parsing value - unexpected end of input"},
+      {"{ not json", "line 1, column 4: syntax error while parsing object key - invalid literal"},
+      {"{\"objects\": [\n  {\"name\": \"A\",\n", "line 3, column 1: syntax error"},
+      {std::string(300, '[') + std::string(300, ']'), "line 1, column 257: nested deeper than 256"},
+      {R"({"objects": 3})", "a scene file is a JSON object with \"objects\": [...]"},
+      {R"([1, 2])", "a scene file is a JSON object with \"objects\": [...]"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_NE(Load(good), nullptr);
     LogCapture log;
-    Holder* h = Load(text);
-    EXPECT_EQ(h, nullptr);
-    EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1) << text;
+    Load(c.text);
+    EXPECT_EQ(log.CountContaining("scenes/main.json: " + std::string(c.said), LogLevel::Error), 1)
+        << c.text.substr(0, 40) << "\n"
+        << (log.Entries().empty() ? "" : log.Entries().front().text);
+    expectKept(log, c.text.substr(0, 40));
   }
   std::remove((content.dir() + "/scenes/main.json").c_str());
   {
@@ -307,14 +329,17 @@ TEST_F(ContentTest, MissingOrBrokenSceneFileIsAnErrorNotACrash) {
     engine->world().scenes().Load("main");
     engine->Step(1.0f / 60, {});
     EXPECT_GE(log.CountContaining("scenes/main.json", LogLevel::Error), 1);
-    EXPECT_EQ(engine->world().scenes().activeScene().name, "main");
+    expectKept(log, "missing");
   }
   // A folder where the file should be is not an empty file.
   std::filesystem::create_directory(content.dir() + "/scenes/main.json");
   LogCapture log;
-  engine->world().scenes().Load("main");
+  auto op = engine->world().scenes().LoadAsync("main");
   engine->Step(1.0f / 60, {});
   EXPECT_GE(log.CountContaining("folder", LogLevel::Error), 1);
+  expectKept(log, "folder");
+  EXPECT_TRUE(op->isDone());
+  EXPECT_TRUE(op->failed());
   EXPECT_FALSE(AssetStore::Exists("scenes/main.json"));
 }
 
