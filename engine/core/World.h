@@ -16,6 +16,8 @@
 
 namespace engine {
 
+class AudioDevice;
+
 struct SceneInfo {
   std::string name;
   int buildIndex = -1;
@@ -124,6 +126,11 @@ class World {
 
   SceneManager& scenes() { return scenes_; }
 
+  // The sound output the world's audio sources play through; the engine that owns both sets it.
+  // Null: the sources stay silent.
+  AudioDevice* audio() const { return audio_; }
+  void SetAudio(AudioDevice* device) { audio_ = device; }
+
   // A new empty object at the root (or under parent), active.
   SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
   // Destroyed at the end of the frame (its descendants and components with it).
@@ -175,6 +182,7 @@ class World {
   void DestroyNow(SceneObject* o);
   void LoadScene(const SceneManager::Pending& p);
 
+  AudioDevice* audio_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> live_;        // sorted by (execution order, creation index)
   std::vector<Component*> startQueue_;  // waiting for their first-frame call
