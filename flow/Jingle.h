@@ -4,7 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Reflection.h"
-#include "engine/runtime/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 
 namespace Tovana::Animation {
 

@@ -29,7 +29,7 @@ struct DealtTable {
 
   DealtTable() {
     // A silent device that records nothing, or a long run would measure a growing event list.
-    game.engine().SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(false));
+    game.engine().SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>());
     GameController::gameType = GameController::GameType::Multiplayer;
     GameController::tableSetupIndex = kLargestTable;
     game.Load(SceneNames::kGame);

@@ -2,8 +2,15 @@
 #include "engine/audio/AudioDevice.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace engine {
+
+namespace {
+std::atomic<std::uint64_t> nextDeviceSerial{1};
+}  // namespace
+
+AudioDevice::AudioDevice() : serial_(nextDeviceSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 float ClampVolume(float volume) {
   if (!(volume == volume)) return 0;  // NaN

@@ -28,10 +28,14 @@ inline constexpr VoiceId kNoVoice = 0;
 // - Output = clip samples * voice volume [* one-shot scale] * master volume, summed.
 class AudioDevice {
  public:
-  AudioDevice() = default;
+  AudioDevice();
   virtual ~AudioDevice() = default;
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
+
+  // Unique for the life of the program, never reused: a voice made on a device that has since
+  // been replaced (perhaps by one at the same address) is told apart by it.
+  std::uint64_t Serial() const { return serial_; }
 
   VoiceId CreateVoice();
   void DestroyVoice(VoiceId voice);
@@ -48,6 +52,7 @@ class AudioDevice {
   bool Loop(VoiceId voice) const;
   void PlayOneShot(VoiceId voice, std::shared_ptr<const AudioClip> clip, float volumeScale = 1);
 
+  // The listener's master volume, over every voice and one-shot.
   void SetMasterVolume(float volume);
   float MasterVolume() const { return masterVolume_; }
 
@@ -86,6 +91,7 @@ class AudioDevice {
   virtual void OnUpdate(double previousTime) = 0;
 
  private:
+  std::uint64_t serial_;
   std::unordered_map<VoiceId, Voice> voices_;
   VoiceId nextVoice_ = 1;
   float masterVolume_ = 1;

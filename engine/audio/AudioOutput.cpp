@@ -20,7 +20,7 @@ std::unique_ptr<AudioDevice> OpenAudioOutput() {
 #endif
   Log::Warning(Format("Audio: no sound output ({0}); the game runs silently.", reason));
   // Without a record: a long run must not grow.
-  return std::make_unique<RecordingAudioDevice>(false);
+  return std::make_unique<RecordingAudioDevice>();
 }
 
 }  // namespace engine

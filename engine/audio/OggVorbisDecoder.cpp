@@ -1,6 +1,7 @@
 // Ogg Vorbis decoding to 16-bit PCM. The Ogg framing, the first two Vorbis headers and the
 // codebook sizes of the third are checked here before the bytes reach the decoder, which trusts
-// them: a damaged or crafted file must give an error, not a write out of bounds.
+// them: a damaged or crafted file must give an error, not a write out of bounds. The samples are
+// decoded a piece at a time, as they are read.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -48,10 +49,21 @@ std::uint32_t PageCrc(const std::uint8_t* page, std::size_t length) {
   return crc;
 }
 
+std::uint64_t Le64(const std::uint8_t* p) {
+  return static_cast<std::uint64_t>(Le32(p)) | static_cast<std::uint64_t>(Le32(p + 4)) << 32;
+}
+
+// What the walk over the pages found besides the headers.
+struct PageSummary {
+  std::uint64_t packets = 0;      // complete packets in the file, headers included
+  std::uint64_t lastGranule = 0;  // of the last page on which a packet ends
+};
+
 // Walks every page of the file: one logical stream, pages in sequence, checksums right, nothing
 // cut off. Collects the first `wanted` packets, joined across pages.
 bool CheckPages(const std::uint8_t* data, std::size_t size, std::size_t wanted,
-                std::vector<std::vector<std::uint8_t>>& packets, std::string& reason) {
+                std::vector<std::vector<std::uint8_t>>& packets, PageSummary& summary,
+                std::string& reason) {
   std::size_t at = 0;
   std::uint32_t serial = 0, expectedSequence = 0;
   bool ended = false;
@@ -109,6 +121,13 @@ bool CheckPages(const std::uint8_t* data, std::size_t size, std::size_t wanted,
     if (static_cast<bool>(flags & 0x01) != havePartial && packets.size() < wanted) {
       reason = Format("the Ogg page at byte {0} breaks a packet", at);
       return false;
+    }
+    for (std::size_t i = 0; i < segments; ++i) {
+      if (page[kPageHeaderBytes + i] < 255) ++summary.packets;
+    }
+    // A granule position of all ones marks a page on which no packet ends.
+    if (std::uint64_t granule = Le64(page + 6); granule != ~std::uint64_t{0}) {
+      summary.lastGranule = granule;
     }
     const std::uint8_t* body = page + kPageHeaderBytes + segments;
     for (std::size_t i = 0; i < segments && packets.size() < wanted; ++i) {
@@ -315,10 +334,11 @@ bool CheckCodebooks(const std::vector<std::uint8_t>& setup, std::string& reason)
 
 }  // namespace
 
-bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, DecodedAudio& out,
-                     std::string& reason) {
+bool ParseOggVorbis(const std::uint8_t* data, std::size_t size, StreamInfo& info,
+                    std::string& reason) {
   std::vector<std::vector<std::uint8_t>> headers;
-  if (!CheckPages(data, size, 3, headers, reason)) return false;
+  PageSummary pages;
+  if (!CheckPages(data, size, 3, headers, pages, reason)) return false;
   if (!CheckIdentification(headers[0], reason) || !CheckComments(headers[1], reason)) {
     return false;
   }
@@ -331,7 +351,66 @@ bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, DecodedAudio& o
     reason = "the Ogg file is too large";
     return false;
   }
+  // Each audio packet gives at most half a long block of frames: a length beyond that is a
+  // damaged granule position, which must not make a few bytes last for minutes.
+  std::uint64_t audioPackets = pages.packets > 3 ? pages.packets - 3 : 0;
+  std::uint64_t longBlock = std::uint64_t{1} << (headers[0][28] >> 4);
+  if (pages.lastGranule > audioPackets * (longBlock / 2)) {
+    reason = "the Ogg file's length (granule position) is damaged";
+    return false;
+  }
+  if (pages.lastGranule > AudioClip::kMaxFrames) {
+    reason = "the sound is longer than the 20 minutes a clip may last";
+    return false;
+  }
+  info.sampleRate = static_cast<int>(Le32(headers[0].data() + 12));
+  info.channels = headers[0][11];
+  info.frames = static_cast<std::size_t>(pages.lastGranule);
+  return true;
+}
 
+namespace {
+
+class VorbisDecoder final : public FrameDecoder {
+ public:
+  VorbisDecoder(std::vector<char> arena, stb_vorbis* vorbis, int channels)
+      : arena_(std::move(arena)), vorbis_(vorbis), channels_(channels) {}
+  ~VorbisDecoder() override { stb_vorbis_close(vorbis_); }
+  VorbisDecoder(const VorbisDecoder&) = delete;
+  VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+  std::size_t Read(std::int16_t* out, std::size_t maxFrames) override {
+    std::size_t done = 0;
+    // The decoder hands out what is left of its current packet per call.
+    while (done < maxFrames) {
+      std::size_t want = std::min<std::size_t>(maxFrames - done, 1 << 20);
+      int got = stb_vorbis_get_samples_short_interleaved(
+          vorbis_, channels_, out + done * static_cast<std::size_t>(channels_),
+          static_cast<int>(want) * channels_);
+      if (got <= 0) {
+        int error = stb_vorbis_get_error(vorbis_);
+        if (error != VORBIS__no_error && failure_.empty()) {
+          failure_ = Format("the Vorbis stream cannot be decoded (decoder error {0})", error);
+        }
+        break;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  bool Rewind() override { return stb_vorbis_seek_start(vorbis_) != 0; }
+
+ private:
+  std::vector<char> arena_;
+  stb_vorbis* vorbis_;
+  int channels_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenOggVorbis(const std::uint8_t* data, std::size_t size,
+                                            int channels, std::string& reason) {
   // The decoder works inside one arena of ours rather than the heap: its error paths then leak
   // nothing, and no header can make it allocate more than the arena's cap. Open tells when the
   // arena is too small for the tables; the scratch space it takes while decoding comes from what
@@ -361,36 +440,15 @@ bool DecodeOggVorbis(const std::uint8_t* data, std::size_t size, DecodedAudio& o
     reason = stbError == VORBIS_outofmem
                  ? "the Vorbis stream needs more decoder memory than a clip may use"
                  : Format("the Vorbis stream cannot be decoded (decoder error {0})", stbError);
-    return false;
+    return nullptr;
   }
   stb_vorbis_info info = stb_vorbis_get_info(vorbis);
-  int channels = info.channels;
-  if (!CheckFormat(static_cast<int>(info.sample_rate), channels, reason)) {
+  if (info.channels != channels) {
     stb_vorbis_close(vorbis);
-    return false;
+    reason = "the Vorbis stream changes its number of channels";
+    return nullptr;
   }
-  out.sampleRate = static_cast<int>(info.sample_rate);
-  out.channels = channels;
-  out.samples.clear();
-  constexpr int kChunkFrames = 4096;
-  std::vector<short> chunk(static_cast<std::size_t>(kChunkFrames * channels));
-  std::size_t frames = 0;
-  for (;;) {
-    int got = stb_vorbis_get_samples_short_interleaved(vorbis, channels, chunk.data(),
-                                                       static_cast<int>(chunk.size()));
-    if (got <= 0) break;
-    frames += static_cast<std::size_t>(got);
-    if (frames > AudioClip::kMaxFrames) {
-      stb_vorbis_close(vorbis);
-      out.samples.clear();
-      reason = "the sound is longer than the 20 minutes a clip may last";
-      return false;
-    }
-    out.samples.insert(out.samples.end(), chunk.begin(),
-                       chunk.begin() + static_cast<std::ptrdiff_t>(got * channels));
-  }
-  stb_vorbis_close(vorbis);
-  return true;
+  return std::make_unique<VorbisDecoder>(std::move(arena), vorbis, channels);
 }
 
 }  // namespace engine::audio_detail

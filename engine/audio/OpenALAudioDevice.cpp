@@ -1,5 +1,7 @@
 // The OpenAL output: one source per voice, a shared pool of sources for one-shots, one buffer per
-// clip kept while the clip lives. Every source plays flat (no distance, no panning of stereo).
+// short clip kept while the clip lives, and long clips streamed: decoded a quarter of a second at
+// a time into a few buffers queued on the voice's source, topped up once a frame. Every source
+// plays flat (no distance, no panning of stereo).
 #include "engine/audio/detail/OpenALAudioDevice.h"
 
 #include <AL/al.h>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/core/Log.h"
@@ -68,6 +72,26 @@ struct OpenALAudioDevice::State {
   std::vector<OneShot> pool;
   std::uint64_t oneShotOrder = 0;
 
+  // A voice playing a long clip: the clip is read as it plays, into buffers of the voice's own.
+  struct Stream {
+    std::unique_ptr<AudioClipReader> reader;  // null while the voice plays no stream
+    std::vector<ALuint> buffers;              // made on the voice's first stream, kept
+    std::vector<ALuint> free;
+    std::deque<std::pair<ALuint, std::uint64_t>> queued;  // in play order, with their pass
+    std::uint64_t pass = 0;                               // of the reader's position
+    // No pass after this one is heard: set when looping is turned off during a pass.
+    std::uint64_t lastPass = std::numeric_limits<std::uint64_t>::max();
+    bool exhausted = false;  // nothing more is to be read
+
+    // Whether reading on would give more to hear.
+    bool MoreToRead(const Voice& state) const {
+      if (!reader || exhausted) return false;
+      return !reader->AtEnd() || (state.loop && pass < lastPass);
+    }
+  };
+  std::unordered_map<VoiceId, Stream> streams;
+  std::vector<std::int16_t> scratch;
+
   bool warnedSource = false, warnedBuffer = false;
 
   void MakeCurrent() const {
@@ -101,10 +125,18 @@ struct OpenALAudioDevice::State {
       alGetError();
       alGenBuffers(1, &entry.buffer);
       if (alGetError() == AL_NO_ERROR) {
-        ALenum format = clip->Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        const auto& samples = clip->Samples();
-        alBufferData(entry.buffer, format, samples.data(),
-                     static_cast<ALsizei>(samples.size() * sizeof(std::int16_t)),
+        // Decoded into a scratch copy that goes once OpenAL has the data, unless the clip
+        // already holds its samples.
+        std::vector<std::int16_t> decoded;
+        const std::vector<std::int16_t>* samples = &decoded;
+        if (clip->decoded()) {
+          samples = &clip->Samples();
+        } else {
+          decoded.resize(clip->FrameCount() * static_cast<std::size_t>(clip->Channels()));
+          AudioClipReader(clip).Read(decoded.data(), clip->FrameCount());
+        }
+        alBufferData(entry.buffer, FormatOf(*clip), samples->data(),
+                     static_cast<ALsizei>(samples->size() * sizeof(std::int16_t)),
                      clip->SampleRate());
         if (alGetError() != AL_NO_ERROR) {
           alDeleteBuffers(1, &entry.buffer);
@@ -123,6 +155,108 @@ struct OpenALAudioDevice::State {
     }
     buffers.emplace(clip->Serial(), entry);
     return entry.buffer;
+  }
+
+  static ALenum FormatOf(const AudioClip& clip) {
+    return clip.Channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+  }
+
+  static std::size_t ChunkFrames(const AudioClip& clip) {
+    return static_cast<std::size_t>(clip.SampleRate()) / 4;
+  }
+  // Longer clips stream; shorter ones fit the stream's queue anyway and are worth keeping.
+  static bool Streams(const AudioClip& clip) {
+    return clip.FrameCount() > ChunkFrames(clip) * kStreamBuffers;
+  }
+
+  // Stops what the voice's source plays, static or streamed, and forgets the stream.
+  void Halt(VoiceId voice, ALuint source) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);  // also takes every queued buffer off a stopped source
+    auto it = streams.find(voice);
+    if (it == streams.end()) return;
+    Stream& s = it->second;
+    s.reader.reset();
+    s.queued.clear();
+    s.free = s.buffers;
+    s.pass = 0;
+    s.lastPass = std::numeric_limits<std::uint64_t>::max();
+    s.exhausted = false;
+  }
+
+  // Starts streaming the voice's clip from its beginning; false when OpenAL has no buffers.
+  bool StartStream(VoiceId voice, ALuint source, const Voice& state) {
+    Stream& s = streams[voice];
+    if (s.buffers.empty()) {
+      alGetError();
+      ALuint made[kStreamBuffers] = {};
+      alGenBuffers(kStreamBuffers, made);
+      if (alGetError() != AL_NO_ERROR) {
+        if (!warnedBuffer) {
+          Log::Warning(
+              Format("Audio: OpenAL has no buffers to stream the sound '{0}'; it stays "
+                     "silent.",
+                     state.clip->Name()));
+        }
+        warnedBuffer = true;
+        return false;
+      }
+      s.buffers.assign(made, made + kStreamBuffers);
+      s.free = s.buffers;
+    }
+    s.reader = std::make_unique<AudioClipReader>(state.clip);
+    // Half the queue now, so that the frame that starts the sound decodes little; the rest
+    // follows at the next update.
+    Fill(s, source, state, kStreamBuffers / 2);
+    return true;
+  }
+
+  // Decodes and queues up to `chunks` more chunks, wrapping around to the start while looping.
+  void Fill(Stream& s, ALuint source, const Voice& state, int chunks) {
+    const AudioClip& clip = s.reader->clip();
+    std::size_t frames = ChunkFrames(clip);
+    scratch.resize(frames * static_cast<std::size_t>(clip.Channels()));
+    for (; chunks > 0 && !s.free.empty(); --chunks) {
+      if (!s.MoreToRead(state)) {
+        s.exhausted = true;
+        break;
+      }
+      if (s.reader->AtEnd()) {
+        s.reader->Rewind();
+        ++s.pass;
+      }
+      std::size_t got = s.reader->Read(scratch.data(), frames);
+      ALuint buffer = s.free.back();
+      s.free.pop_back();
+      alBufferData(buffer, FormatOf(clip), scratch.data(),
+                   static_cast<ALsizei>(got * static_cast<std::size_t>(clip.Channels()) *
+                                        sizeof(std::int16_t)),
+                   clip.SampleRate());
+      alSourceQueueBuffers(source, 1, &buffer);
+      s.queued.emplace_back(buffer, s.pass);
+    }
+  }
+
+  // Takes back what the source has played, tops the queue up, and restarts a source that ran dry
+  // between two updates (a long frame) where it stopped.
+  void UpdateStream(VoiceId voice, Stream& s, const Voice& state) {
+    ALuint source = VoiceSource(voice);
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !s.queued.empty(); --processed) {
+      ALuint buffer = 0;
+      alSourceUnqueueBuffers(source, 1, &buffer);
+      s.free.push_back(buffer);
+      s.queued.pop_front();
+    }
+    // Looping was turned off during a pass, and that pass has now been heard to its end.
+    bool passOver = !s.queued.empty() && s.queued.front().second > s.lastPass;
+    if (!passOver) Fill(s, source, state, kStreamBuffers);
+    if (passOver || s.queued.empty()) {
+      Halt(voice, source);
+      return;
+    }
+    if (!Sounding(source)) alSourcePlay(source);
   }
 
   static bool Sounding(ALuint source) {
@@ -255,6 +389,11 @@ OpenALAudioDevice::~OpenALAudioDevice() {
     if (source) alDeleteSources(1, &source);
   }
   for (State::OneShot& shot : s.pool) alDeleteSources(1, &shot.source);
+  for (auto& [voice, stream] : s.streams) {
+    if (!stream.buffers.empty()) {
+      alDeleteBuffers(static_cast<ALsizei>(stream.buffers.size()), stream.buffers.data());
+    }
+  }
   for (auto& [serial, entry] : s.buffers) {
     if (entry.buffer) alDeleteBuffers(1, &entry.buffer);
   }
@@ -301,6 +440,13 @@ void OpenALAudioDevice::OnDestroyVoice(VoiceId voice) {
   ALuint source = s.VoiceSource(voice);
   if (source) alDeleteSources(1, &source);
   s.voiceSources.erase(voice);
+  if (auto it = s.streams.find(voice); it != s.streams.end()) {
+    // The source is gone, so none of them is queued any more.
+    if (!it->second.buffers.empty()) {
+      alDeleteBuffers(static_cast<ALsizei>(it->second.buffers.size()), it->second.buffers.data());
+    }
+    s.streams.erase(it);
+  }
   for (State::OneShot& shot : s.pool) {
     if (shot.voice == voice) s.Free(shot);
   }
@@ -310,9 +456,7 @@ void OpenALAudioDevice::OnSetClip(VoiceId voice, const Voice& /*state*/,
                                   const std::shared_ptr<const AudioClip>& /*clip*/) {
   state_->MakeCurrent();
   ALuint source = state_->VoiceSource(voice);
-  if (!source) return;
-  alSourceStop(source);
-  alSourcei(source, AL_BUFFER, 0);
+  if (source) state_->Halt(voice, source);
 }
 
 void OpenALAudioDevice::OnPlay(VoiceId voice, const Voice& state) {
@@ -320,11 +464,17 @@ void OpenALAudioDevice::OnPlay(VoiceId voice, const Voice& state) {
   s.MakeCurrent();
   ALuint source = s.VoiceSource(voice);
   if (!source) return;
-  alSourceStop(source);
+  s.Halt(voice, source);
+  alSourcef(source, AL_GAIN, state.volume);
+  if (State::Streams(*state.clip)) {
+    // The loop is the stream's to make: it goes back to the start as it reads.
+    alSourcei(source, AL_LOOPING, AL_FALSE);
+    if (s.StartStream(voice, source, state)) alSourcePlay(source);
+    return;
+  }
   ALuint buffer = s.BufferFor(state.clip);
   alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
   if (!buffer) return;
-  alSourcef(source, AL_GAIN, state.volume);
   alSourcei(source, AL_LOOPING, state.loop ? AL_TRUE : AL_FALSE);
   alSourcePlay(source);
 }
@@ -332,13 +482,18 @@ void OpenALAudioDevice::OnPlay(VoiceId voice, const Voice& state) {
 void OpenALAudioDevice::OnStop(VoiceId voice, const Voice& /*state*/) {
   state_->MakeCurrent();
   ALuint source = state_->VoiceSource(voice);
-  if (source) alSourceStop(source);
+  if (source) state_->Halt(voice, source);
 }
 
-bool OpenALAudioDevice::OnIsPlaying(VoiceId voice, const Voice& /*state*/) const {
-  state_->MakeCurrent();
-  ALuint source = state_->VoiceSource(voice);
-  return source && State::Sounding(source);
+bool OpenALAudioDevice::OnIsPlaying(VoiceId voice, const Voice& state) const {
+  const State& s = *state_;
+  s.MakeCurrent();
+  ALuint source = s.VoiceSource(voice);
+  if (!source) return false;
+  if (State::Sounding(source)) return true;
+  // A stream whose source ran dry before the update could top it up still plays.
+  auto it = s.streams.find(voice);
+  return it != s.streams.end() && it->second.MoreToRead(state);
 }
 
 void OpenALAudioDevice::OnSetVolume(VoiceId voice, const Voice& state) {
@@ -352,10 +507,26 @@ void OpenALAudioDevice::OnSetVolume(VoiceId voice, const Voice& state) {
 }
 
 void OpenALAudioDevice::OnSetLoop(VoiceId voice, const Voice& state) {
-  state_->MakeCurrent();
-  ALuint source = state_->VoiceSource(voice);
-  // OpenAL lets the pass under way finish when looping is turned off, as the device rules say.
-  if (source) alSourcei(source, AL_LOOPING, state.loop ? AL_TRUE : AL_FALSE);
+  State& s = *state_;
+  s.MakeCurrent();
+  ALuint source = s.VoiceSource(voice);
+  if (!source) return;
+  auto it = s.streams.find(voice);
+  if (it == s.streams.end() || !it->second.reader) {
+    // OpenAL lets the pass under way finish when looping is turned off, as the device rules say.
+    alSourcei(source, AL_LOOPING, state.loop ? AL_TRUE : AL_FALSE);
+    return;
+  }
+  State::Stream& stream = it->second;
+  if (state.loop) {
+    stream.lastPass = std::numeric_limits<std::uint64_t>::max();
+    stream.exhausted = false;
+  } else {
+    // The pass heard now is the last. The queue may already hold the start of the next one:
+    // the update ends the sound when that comes up (within a frame of the pass's end).
+    stream.lastPass = stream.queued.empty() ? stream.pass : stream.queued.front().second;
+    if (stream.pass > stream.lastPass) stream.exhausted = true;
+  }
 }
 
 void OpenALAudioDevice::OnPlayOneShot(VoiceId voice, const Voice& state,
@@ -404,9 +575,14 @@ void OpenALAudioDevice::OnSetMasterVolume(float volume) {
 }
 
 void OpenALAudioDevice::OnUpdate(double /*previousTime*/) {
-  state_->MakeCurrent();
-  state_->ReclaimOneShots();
-  state_->ReleaseUnusedBuffers();
+  State& s = *state_;
+  s.MakeCurrent();
+  for (auto& [voice, stream] : s.streams) {
+    const Voice* state = FindVoice(voice);
+    if (stream.reader && state) s.UpdateStream(voice, stream, *state);
+  }
+  s.ReclaimOneShots();
+  s.ReleaseUnusedBuffers();
 }
 
 }  // namespace engine

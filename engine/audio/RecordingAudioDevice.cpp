@@ -50,6 +50,13 @@ std::string Describe(const AudioEvent& e) {
   return line;
 }
 
+std::vector<AudioEvent> RecordingAudioDevice::EventsSince(std::uint64_t mark) const {
+  std::uint64_t first = recorded_ - events_.size();  // the number of the oldest event kept
+  std::size_t skip = mark > first ? static_cast<std::size_t>(mark - first) : 0;
+  if (skip >= events_.size()) return {};
+  return {events_.begin() + static_cast<std::ptrdiff_t>(skip), events_.end()};
+}
+
 std::vector<AudioEvent> RecordingAudioDevice::EventsOf(AudioEventKind kind, VoiceId voice) const {
   std::vector<AudioEvent> out;
   for (const AudioEvent& e : events_) {
@@ -72,7 +79,16 @@ std::string RecordingAudioDevice::Transcript() const {
 
 void RecordingAudioDevice::Record(AudioEventKind kind, VoiceId voice, const Voice* state,
                                   double time, const std::string& clip, float scale) {
-  if (!keepEvents_) return;
+  if (recordSize_ == 0) return;
+  if (events_.size() >= recordSize_) {
+    if (!warnedFull_) {
+      Log::Warning(
+          Format("Audio: the record keeps the last {0} events; older ones give way.", recordSize_));
+    }
+    warnedFull_ = true;
+    events_.pop_front();
+  }
+  ++recorded_;
   AudioEvent e;
   e.time = time;
   e.kind = kind;

@@ -1,8 +1,12 @@
-// An audio device with no output: it keeps what played and when, and works out from each clip's
-// length whether a voice is still playing. The headless backend and tests use it; with events off
-// it is the silent device of a machine without a sound card.
+// An audio device with no output: it works out from each clip's length whether a voice is still
+// playing and, where a test asks for it, keeps a record of what played and when. Without a
+// record it is the silent device of the engine before a real one is installed, of headless runs
+// and of a machine without a sound card.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -37,12 +41,24 @@ const char* AudioEventKindName(AudioEventKind kind);
 // One line such as "1.5 OneShot voice=2 clip=click volume=0.5 scale=0.5", for test messages.
 std::string Describe(const AudioEvent& event);
 
-class RecordingAudioDevice : public AudioDevice {
+class RecordingAudioDevice final : public AudioDevice {
  public:
-  // Without `keepEvents` nothing is recorded, so a long silent run does not grow.
-  explicit RecordingAudioDevice(bool keepEvents = true) : keepEvents_(keepEvents) {}
+  // A record of this size holds the events of several whole games.
+  static constexpr std::size_t kStandardRecord = 4096;
 
-  const std::vector<AudioEvent>& Events() const { return events_; }
+  // Records nothing, so that a long run does not grow.
+  RecordingAudioDevice() = default;
+  // Keeps the newest `recordSize` events; older ones give way (after one warning), so that even
+  // a recording run stays within a fixed size.
+  explicit RecordingAudioDevice(std::size_t recordSize) : recordSize_(recordSize) {}
+
+  bool recording() const { return recordSize_ > 0; }
+  // The events kept, oldest first.
+  const std::deque<AudioEvent>& Events() const { return events_; }
+  // Every event recorded so far, those that gave way or were cleared included: a mark to read
+  // the events that come after it with EventsSince.
+  std::uint64_t RecordedCount() const { return recorded_; }
+  std::vector<AudioEvent> EventsSince(std::uint64_t mark) const;
   // The events of one kind, of one voice unless `voice` is kNoVoice.
   std::vector<AudioEvent> EventsOf(AudioEventKind kind, VoiceId voice = kNoVoice) const;
   // How many events of a kind there are, for one clip unless `clipName` is empty.
@@ -84,8 +100,10 @@ class RecordingAudioDevice : public AudioDevice {
               const std::string& clip, float scale = 1);
   bool Sounding(const Track& track, const Voice& state) const;
 
-  bool keepEvents_;
-  std::vector<AudioEvent> events_;
+  std::size_t recordSize_ = 0;
+  std::deque<AudioEvent> events_;
+  std::uint64_t recorded_ = 0;
+  bool warnedFull_ = false;
   std::unordered_map<VoiceId, Track> tracks_;
   std::vector<OneShot> oneShots_;
 };

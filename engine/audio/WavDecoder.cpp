@@ -112,7 +112,7 @@ bool ParseFormat(const Bytes& b, std::size_t at, std::size_t length, WaveFormat&
 
 }  // namespace
 
-bool DecodeWav(const std::uint8_t* data, std::size_t size, DecodedAudio& out, std::string& reason) {
+bool ParseWav(const std::uint8_t* data, std::size_t size, WavLayout& layout, std::string& reason) {
   if (size < 12) {
     reason = "the WAV header is truncated";
     return false;
@@ -156,17 +156,17 @@ bool DecodeWav(const std::uint8_t* data, std::size_t size, DecodedAudio& out, st
     return false;
   }
 
-  enum class Kind { Int, Float, ALaw, MuLaw } kind;
+  WavEncoding encoding;
   switch (format.code) {
     case kFormatPcm:
-      kind = Kind::Int;
+      encoding = WavEncoding::Int;
       if (format.bits != 8 && format.bits != 16 && format.bits != 24 && format.bits != 32) {
         reason = engine::Format("{0}-bit integer samples are not supported", format.bits);
         return false;
       }
       break;
     case kFormatFloat:
-      kind = Kind::Float;
+      encoding = WavEncoding::Float;
       if (format.bits != 32 && format.bits != 64) {
         reason = engine::Format("{0}-bit float samples are not supported", format.bits);
         return false;
@@ -174,7 +174,7 @@ bool DecodeWav(const std::uint8_t* data, std::size_t size, DecodedAudio& out, st
       break;
     case kFormatALaw:
     case kFormatMuLaw:
-      kind = format.code == kFormatALaw ? Kind::ALaw : Kind::MuLaw;
+      encoding = format.code == kFormatALaw ? WavEncoding::ALaw : WavEncoding::MuLaw;
       if (format.bits != 8) {
         reason = engine::Format("{0}-bit companded samples are not supported", format.bits);
         return false;
@@ -197,54 +197,85 @@ bool DecodeWav(const std::uint8_t* data, std::size_t size, DecodedAudio& out, st
     return false;
   }
 
-  std::size_t bytesPerSample = static_cast<std::size_t>(format.bits / 8);
-  std::size_t frameBytes = bytesPerSample * static_cast<std::size_t>(format.channels);
+  std::size_t frameBytes =
+      static_cast<std::size_t>(format.bits / 8) * static_cast<std::size_t>(format.channels);
   std::size_t frames = dataLength / frameBytes;
   if (frames > AudioClip::kMaxFrames) {
     reason = "the sound is longer than the 20 minutes a clip may last";
     return false;
   }
-  std::size_t count = frames * static_cast<std::size_t>(format.channels);
-  out.sampleRate = rate;
-  out.channels = format.channels;
-  out.samples.resize(count);
-  const std::uint8_t* p = data + dataAt;
-  for (std::size_t i = 0; i < count; ++i, p += bytesPerSample) {
-    std::size_t offset = static_cast<std::size_t>(p - data);
-    std::int16_t s = 0;
-    switch (kind) {
-      case Kind::Int:
-        if (format.bits == 8) {
-          s = static_cast<std::int16_t>((static_cast<int>(*p) - 128) * 256);
-        } else {
-          // The two most significant bytes carry the 16-bit value.
-          std::size_t high = big ? offset : offset + bytesPerSample - 2;
-          s = static_cast<std::int16_t>(Bytes(data, big).U16(high));
-        }
-        break;
-      case Kind::Float:
-        if (format.bits == 32) {
+  layout.info = StreamInfo{rate, format.channels, frames};
+  layout.encoding = encoding;
+  layout.bits = format.bits;
+  layout.bigEndian = big;
+  layout.dataAt = dataAt;
+  return true;
+}
+
+namespace {
+
+// Converts the samples of a parsed file in place in the file's bytes: nothing to set up, so
+// rewinding is moving back to the first frame.
+class WavDecoder final : public FrameDecoder {
+ public:
+  WavDecoder(const std::uint8_t* data, const WavLayout& layout) : data_(data), layout_(layout) {}
+
+  std::size_t Read(std::int16_t* out, std::size_t maxFrames) override {
+    std::size_t frames = std::min(maxFrames, layout_.info.frames - position_);
+    auto channels = static_cast<std::size_t>(layout_.info.channels);
+    auto bytesPerSample = static_cast<std::size_t>(layout_.bits / 8);
+    std::size_t offset = layout_.dataAt + position_ * channels * bytesPerSample;
+    for (std::size_t i = 0; i < frames * channels; ++i, offset += bytesPerSample) {
+      out[i] = Sample(offset);
+    }
+    position_ += frames;
+    return frames;
+  }
+
+  bool Rewind() override {
+    position_ = 0;
+    return true;
+  }
+
+ private:
+  std::int16_t Sample(std::size_t offset) const {
+    Bytes b(data_, layout_.bigEndian);
+    switch (layout_.encoding) {
+      case WavEncoding::Int:
+        if (layout_.bits == 8)
+          return static_cast<std::int16_t>((static_cast<int>(data_[offset]) - 128) * 256);
+        // The two most significant bytes carry the 16-bit value.
+        return static_cast<std::int16_t>(b.U16(
+            layout_.bigEndian ? offset : offset + static_cast<std::size_t>(layout_.bits / 8) - 2));
+      case WavEncoding::Float:
+        if (layout_.bits == 32) {
           std::uint32_t bits = b.U32(offset);
           float f;
           std::memcpy(&f, &bits, sizeof f);
-          s = FromFloat(f);
+          return FromFloat(f);
         } else {
           std::uint64_t bits = b.U64(offset);
           double d;
           std::memcpy(&d, &bits, sizeof d);
-          s = FromFloat(d);
+          return FromFloat(d);
         }
-        break;
-      case Kind::ALaw:
-        s = FromALaw(*p);
-        break;
-      case Kind::MuLaw:
-        s = FromMuLaw(*p);
-        break;
+      case WavEncoding::ALaw:
+        return FromALaw(data_[offset]);
+      case WavEncoding::MuLaw:
+        return FromMuLaw(data_[offset]);
     }
-    out.samples[i] = s;
+    return 0;
   }
-  return true;
+
+  const std::uint8_t* data_;
+  WavLayout layout_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameDecoder> OpenWav(const std::uint8_t* data, const WavLayout& layout) {
+  return std::make_unique<WavDecoder>(data, layout);
 }
 
 }  // namespace engine::audio_detail

@@ -17,6 +17,7 @@
 
 namespace engine {
 
+class AudioDevice;
 struct TypeInfo;
 
 class World {
@@ -31,6 +32,11 @@ class World {
   static bool HasCurrent();
 
   SceneManager& scenes() { return scenes_; }
+
+  // The sound output the world's audio sources play through; the engine that owns both sets it.
+  // Null: the sources stay silent.
+  AudioDevice* audio() const { return audio_; }
+  void SetAudio(AudioDevice* device) { audio_ = device; }
 
   // A new empty object at the root (or under parent), active.
   SceneObject* CreateObject(std::string name, Transform* parent = nullptr);
@@ -87,6 +93,7 @@ class World {
   // False (logged) when the scene file cannot be read; the current scene then stays.
   bool LoadScene(const SceneManager::Pending& p);
 
+  AudioDevice* audio_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> live_;        // sorted by (execution order, creation index)
   std::vector<Component*> startQueue_;  // waiting for their first-frame call

@@ -6,7 +6,7 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/runtime/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/render/Render.h"
 #include "engine/runtime/detail/Loaders.h"
 #include "engine/ui/Ui.h"
@@ -29,8 +29,9 @@ Engine::Engine(Options options) : options_(std::move(options)) {
   RegisterUiTypes();
   RegisterAnimTypes();
   ResetPointerDispatch();
-  SetAudioDevice(std::make_unique<RecordingAudioDevice>());
   world_ = std::make_unique<World>();
+  // Silent and without a record until the program or a test installs another.
+  SetAudioDevice(std::make_unique<RecordingAudioDevice>());
   world_->scenes().SetBuildList(options_.buildList);
   gEngine = this;
   AddSystem(FramePhase::Input, [this] { DispatchPointer(*world_); });
@@ -40,7 +41,6 @@ Engine::Engine(Options options) : options_(std::move(options)) {
 Engine::~Engine() {
   // Objects first: their teardown stops routines and tweens that the scheduler still holds.
   world_.reset();
-  AudioSystem::SetDevice(nullptr);
   tweens().KillAll();
   AssetStore::Clear();
   if (gEngine == this) gEngine = nullptr;
@@ -50,8 +50,9 @@ Engine& Engine::Current() { return *gEngine; }
 bool Engine::HasCurrent() { return gEngine != nullptr; }
 
 void Engine::SetAudioDevice(std::unique_ptr<AudioDevice> device) {
+  // The world first lets go of the old device, which goes with this assignment.
+  world_->SetAudio(device.get());
   audio_ = std::move(device);
-  AudioSystem::SetDevice(audio_.get());
 }
 
 void Engine::AddSystem(FramePhase phase, System system) { systems_.emplace_back(phase, std::move(system)); }

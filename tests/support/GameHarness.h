@@ -1,5 +1,6 @@
 // Runs the real game headless for a test: the engine with the content pack of this build, the
-// system's types, the scene registry, and the headless backend for scripted input.
+// system's types, the scene registry, the headless backend for scripted input, and a recording
+// audio device.
 #pragma once
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "app/SystemSetup.h"
+#include "engine/audio/RecordingAudioDevice.h"
 #include "engine/backend/headless/Headless.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Screen.h"
@@ -40,7 +42,10 @@ inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed, const 
 class GameHarness {
  public:
   explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
-      : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {}
+      : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {
+    // The tests read what played and when.
+    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(engine::RecordingAudioDevice::kStandardRecord));
+  }
   ~GameHarness() {
     backend_.reset();
     engine_.reset();

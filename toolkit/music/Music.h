@@ -10,7 +10,7 @@
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/runtime/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 
 namespace KopLib::Music {
 

@@ -8,7 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/runtime/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 
 namespace KopLib::CommonSound {
 

@@ -1,4 +1,5 @@
-// Real sound output over OpenAL, and its loopback form, which mixes into a buffer on request with
+// Real sound output over OpenAL (short clips as whole buffers, long ones streamed as they play),
+// and its loopback form, which mixes into a buffer on request with
 // no sound card and no real-time wait (used by tests to check the mix itself).
 #pragma once
 
@@ -16,6 +17,8 @@ class OpenALAudioDevice : public AudioDevice {
   // One-shots play on a shared pool of sources that grows up to this size; past it the oldest
   // sounding one-shot gives way to the new one.
   static constexpr int kMaxOneShotSources = 32;
+  // A voice's clip longer than this many quarter-second buffers streams through as many of them.
+  static constexpr int kStreamBuffers = 4;
 
   // The system's default output. Null with the reason when there is none (no sound card).
   static std::unique_ptr<OpenALAudioDevice> Open(std::string* error);

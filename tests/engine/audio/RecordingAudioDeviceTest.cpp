@@ -19,7 +19,7 @@ class RecordingDeviceTest : public ::testing::Test {
   // Half a second and a fifth of a second, exactly.
   std::shared_ptr<AudioClip> half = ToneClip("half", 500, 1000);
   std::shared_ptr<AudioClip> fifth = ToneClip("fifth", 200, 1000);
-  RecordingAudioDevice device;
+  RecordingAudioDevice device{RecordingAudioDevice::kStandardRecord};
   VoiceId voice = device.CreateVoice();
 
   std::vector<Kind> KindsOf(VoiceId v) const {
@@ -189,7 +189,7 @@ TEST_F(RecordingDeviceTest, AnEmptyClipPlaysNothingAndTimeNeverRunsBack) {
 }
 
 TEST(RecordingDeviceSilent, KeepsTimingWithoutRecording) {
-  RecordingAudioDevice device(false);
+  RecordingAudioDevice device;
   VoiceId voice = device.CreateVoice();
   device.SetClip(voice, ToneClip("tone", 1000, 1000));
   device.Play(voice);

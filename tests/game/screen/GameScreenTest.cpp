@@ -4,7 +4,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/runtime/AudioSource.h"
+#include "engine/audio/AudioSource.h"
 #include "tests/game/support/GameScreenFixture.h"
 #include "toolkit/sound/CommonSound.h"
 

@@ -142,14 +142,13 @@ class GameScreenTest : public ::testing::Test {
   }
 
   // Play events (exclusive voices and music) from `mark` on, by clip name.
-  std::vector<std::string> PlaysSince(size_t mark) {
+  std::vector<std::string> PlaysSince(std::uint64_t mark) {
     std::vector<std::string> out;
-    const auto& ev = audio().Events();
-    for (size_t i = mark; i < ev.size(); ++i)
-      if (ev[i].kind == engine::AudioEventKind::Play) out.push_back(ev[i].clip);
+    for (const engine::AudioEvent& e : audio().EventsSince(mark))
+      if (e.kind == engine::AudioEventKind::Play) out.push_back(e.clip);
     return out;
   }
-  size_t Mark() { return audio().Events().size(); }
+  std::uint64_t Mark() { return audio().RecordedCount(); }
   // How many of `clips` belong to the set.
   static int FromSet(const std::vector<std::string>& clips, const AudioClipSet& set) {
     int n = 0;

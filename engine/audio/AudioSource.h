@@ -1,7 +1,8 @@
-// Audio sources: a component that plays clips through the engine's audio device (one voice per
-// source), and the listener's master volume.
+// The audio source: a component that plays clips through the audio device of its world (one
+// voice per source).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/audio/AudioClip.h"
@@ -11,14 +12,8 @@
 
 namespace engine {
 
-// The device every source plays through; the program installs the real one, tests and the
-// headless run a recording one.
-class AudioSystem {
- public:
-  static AudioDevice& device();
-  static void SetDevice(AudioDevice* device);
-};
-
+// Without a device in its world (a tool, a test without an engine) a source stays silent and
+// reads as not playing.
 class AudioSource final : public Component {
  public:
   ~AudioSource() override;
@@ -45,19 +40,20 @@ class AudioSource final : public Component {
   static void Reflect(TypeBuilder<AudioSource>& t);
 
  private:
+  // The world's device, or null.
+  AudioDevice* Device() const;
+  // The source's voice on the world's device, made (with the source's settings) on first use
+  // and again when the device has been replaced; kNoVoice without a device.
   VoiceId Voice();
+  // The voice when it lives on the world's device now; kNoVoice otherwise.
+  VoiceId LiveVoice() const;
+
   VoiceId voice_ = kNoVoice;
-  AudioDevice* device_ = nullptr;
+  std::uint64_t deviceSerial_ = 0;  // of the device the voice was made on
   std::shared_ptr<AudioClip> clip_;
   float volume_ = 1;
   bool loop_ = false;
   bool playOnShow_ = false;
-};
-
-class AudioListener {
- public:
-  static float volume() { return AudioSystem::device().MasterVolume(); }
-  static void SetVolume(float v) { AudioSystem::device().SetMasterVolume(v); }
 };
 
 }  // namespace engine
