@@ -142,8 +142,8 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     close(dirFd);
     // Some file systems cannot sync a folder at all; nothing is at risk there beyond a crash.
     if (code != 0 && code != EINVAL && code != ENOTSUP && code != EROFS) {
-      Log::Warning(Format("{0} was written, but its folder could not be synced: {1}", path,
-                          Reason(code)));
+      Log::Warning(
+          Format("{0} was written, but its folder could not be synced: {1}", path, Reason(code)));
     }
   }
   return true;

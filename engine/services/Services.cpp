@@ -205,9 +205,8 @@ void HttpClient::Finished(HttpExchange& exchange) { finished_.push_back(&exchang
 
 void HttpClient::Cancelled(HttpExchange& exchange) {
   std::erase(finished_, &exchange);
-  auto it = std::find_if(live_.begin(), live_.end(), [&exchange](const auto& p) {
-    return p.get() == &exchange;
-  });
+  auto it = std::find_if(live_.begin(), live_.end(),
+                         [&exchange](const auto& p) { return p.get() == &exchange; });
   if (it == live_.end()) return;
   // Kept alive through the backend's call even when the list held the last reference.
   std::shared_ptr<HttpExchange> keep = std::move(*it);
@@ -222,9 +221,8 @@ void ScriptedHttpClient::Script(std::string url, HttpResponse response, int poll
 }
 
 int ScriptedHttpClient::cancelled() const {
-  return static_cast<int>(std::count_if(sent_.begin(), sent_.end(), [](const Sent& s) {
-    return s.state == Sent::State::Cancelled;
-  }));
+  return static_cast<int>(std::count_if(
+      sent_.begin(), sent_.end(), [](const Sent& s) { return s.state == Sent::State::Cancelled; }));
 }
 
 void ScriptedHttpClient::Begin(const std::shared_ptr<HttpExchange>& exchange) {

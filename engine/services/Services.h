@@ -9,7 +9,8 @@
 //
 // Contents
 //   Application control .... AppActivity, AppControl
-//   HTTP ................... HttpRequest, HttpResponse, HttpExchange, HttpRequestHandle, HttpClient,
+//   HTTP ................... HttpRequest, HttpResponse, HttpExchange, HttpRequestHandle,
+//   HttpClient,
 //                            ScriptedHttpClient
 //   Preferences ............ PreferenceStore, MemoryPreferenceStore, the preference file format
 //   Credentials ............ CredentialStore, SecretLookup, MemoryCredentialStore
@@ -169,7 +170,7 @@ class HttpClient {
   void Finished(HttpExchange& exchange);
   void Cancelled(HttpExchange& exchange);
   std::vector<std::shared_ptr<HttpExchange>> live_;  // not yet delivered nor cancelled
-  std::vector<HttpExchange*> finished_;               // finished, to deliver at the next poll
+  std::vector<HttpExchange*> finished_;              // finished, to deliver at the next poll
 };
 
 // A client for tests: every request waits until a scripted answer for its address comes due.

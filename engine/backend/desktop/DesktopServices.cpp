@@ -50,8 +50,7 @@ class SdlBrowser final : public BrowserOpener {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> OpenUserPreferences(std::string_view appFolder,
-                                                     std::string path) {
+std::unique_ptr<PreferenceStore> OpenUserPreferences(std::string_view appFolder, std::string path) {
   if (path.empty()) path = UserConfigPath(appFolder, "preferences.json");
   if (path.empty()) {
     Log::Warning(

@@ -23,7 +23,7 @@ bool Fail(std::string* error, std::string text) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -45,10 +45,11 @@ bool ReadSettingsFile(const std::string& path, std::size_t maxBytes, std::string
   // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT && missing) *missing = true;
+    // ENOTDIR: a folder on the way is a file, so there is nothing at the path either.
+    if ((errno == ENOENT || errno == ENOTDIR) && missing) *missing = true;
     return Fail(error, Format("cannot open it ({0})", std::strerror(errno)));
   }
-  struct stat st{};
+  struct stat st {};
   std::string reason;
   if (fstat(fd, &st) != 0) {
     reason = Format("cannot read it ({0})", std::strerror(errno));
