@@ -81,7 +81,7 @@ void VeltPlayerApp::InstallHooks(engine::SceneManager& scenes) { scenes.AddAfter
 
 bool VeltPlayerApp::Exit(std::string* error) {
   std::string why;
-  std::unique_ptr<engine::AppActivity> activity = 
+  std::unique_ptr<engine::AppActivity> activity =
       engine::Engine::Current().services().appControl().CurrentActivity(&why);
   bool ok = activity && activity->MoveTaskToBack(true, &why);
   activity.reset();  // released also when the call failed
