@@ -1,5 +1,5 @@
 // The desktop main loop: the window's input into the engine, the frame clock, drawing on
-// change, sound output, application control, screenshots and the start-up figures.
+// change, sound output, the desktop's services, screenshots and the start-up figures.
 #include "app/Desktop.h"
 
 #include <sys/resource.h>
@@ -13,6 +13,7 @@
 
 #include "app/Autoplay.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/DesktopWindow.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
@@ -24,7 +25,6 @@
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/runtime/Engine.h"
-#include "engine/services/AppControl.h"
 #include "engine/ui/PointerDispatch.h"
 #include "engine/ui/Widgets.h"
 #include "flow/BuildList.h"
@@ -57,32 +57,6 @@ long CpuMilliseconds() {
   auto ms = [](const timeval& t) { return t.tv_sec * 1000L + t.tv_usec / 1000L; };
   return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
-
-// The application's "go to the background" on the desktop: the window is minimised.
-class WindowActivity final : public engine::AppActivity {
- public:
-  explicit WindowActivity(desktop::DesktopWindow* window) : window_(window) {}
-  bool MoveTaskToBack(bool, std::string*) override {
-    window_->Minimize();
-    engine::Log::Info("Application moved to the background.");
-    return true;
-  }
-
- private:
-  desktop::DesktopWindow* window_;
-};
-
-// Keeps the application-control bridge installed for as long as the window lives.
-class ScopedAppControl {
- public:
-  explicit ScopedAppControl(desktop::DesktopWindow* window) {
-    engine::AppControl::Install(
-        [window](std::string*) { return std::make_unique<WindowActivity>(window); });
-  }
-  ~ScopedAppControl() { engine::AppControl::Install(nullptr); }
-  ScopedAppControl(const ScopedAppControl&) = delete;
-  ScopedAppControl& operator=(const ScopedAppControl&) = delete;
-};
 
 // Watches the start of the program for the moment the home menu would take a tap on its play
 // button: the menu shows its first group, no fade is running, and the button is what the
@@ -144,7 +118,8 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   wo.width = s.width;
   wo.height = s.height;
   wo.rememberSize = s.rememberSize && !fixedStep;
-  wo.settingsPath = s.settingsPath.empty() ? desktop::DefaultWindowSettingsPath("pairs") : s.settingsPath;
+  engine.services().SetPreferences(desktop::OpenUserPreferences("pairs", s.preferencesPath));
+  wo.services = &engine.services();
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
   std::string error;
@@ -160,7 +135,7 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   // A fixed-step run keeps the engine's silent device: sounds at many times their speed would
   // only be noise, and pictures do not need them.
   if (!fixedStep) engine.SetAudioDevice(engine::OpenAudioOutput());
-  ScopedAppControl appControl(window.get());
+  desktop::ScopedDesktopServices windowServices(engine.services(), *window);
 
   std::unique_ptr<Autoplayer> player;
   if (o.autoplay) {

@@ -33,7 +33,9 @@ struct DesktopSettings {
   // and remembers nothing, so that its pictures do not depend on the user's last window.
   int width = 1280, height = 720;
   bool rememberSize = true;
-  std::string settingsPath;  // "" for the user's configuration folder
+  // The preference file (the window size is one of its values); "" for the one in the user's
+  // configuration folder.
+  std::string preferencesPath;
   // Steps by a fixed 1/60 s as fast as frames run, silent, drawing only the pictures asked for
   // (what a --screenshot run does), so that a test sees the same frames on every run.
   bool fixedStep = false;

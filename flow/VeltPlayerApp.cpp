@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
-#include "engine/services/AppControl.h"
+#include "engine/runtime/Engine.h"
 #include "flow/BuildList.h"
 
 namespace {
@@ -82,7 +82,8 @@ void VeltPlayerApp::InstallHooks(engine::SceneManager& scenes) { scenes.AddAfter
 
 bool VeltPlayerApp::Exit(std::string* error) {
   std::string why;
-  std::unique_ptr<engine::AppActivity> activity = engine::AppControl::CurrentActivity(&why);
+  std::unique_ptr<engine::AppActivity> activity =
+      engine::Engine::Current().services().appControl().CurrentActivity(&why);
   bool ok = activity && activity->MoveTaskToBack(true, &why);
   activity.reset();  // released also when the call failed
   if (!ok && error) *error = why;

@@ -1,19 +1,27 @@
-// Fuzz target: the desktop window's stored settings (window.json) on arbitrary bytes.
+// Fuzz target: the remembered window settings (the preference store's "window" value, the format
+// window.json had) on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
-#include "engine/backend/desktop/DesktopWindow.h"
-#include "engine/core/Log.h"
-#include "fuzz/FuzzTemp.h"
+#include "engine/backend/desktop/WindowSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = [] {
-    engine::Log::SetConsoleLevel(engine::LogLevel::None);
-    return fuzzsupport::ScratchDir() + "/window.json";
-  }();
-  fuzzsupport::WriteFile(path, data, size);
   engine::desktop::WindowSettings settings;
-  (void)engine::desktop::LoadWindowSettings(path, settings);
+  if (engine::desktop::ParseWindowSettings(
+          std::string_view(reinterpret_cast<const char*>(data), size), settings)) {
+    // What a parse accepts is a size the window can open with, and it reads back the same.
+    if (settings.width < engine::desktop::kMinWindowSide ||
+        settings.height < engine::desktop::kMinWindowSide) {
+      __builtin_trap();
+    }
+    engine::desktop::WindowSettings again;
+    if (!engine::desktop::ParseWindowSettings(engine::desktop::FormatWindowSettings(settings),
+                                              again) ||
+        again.width != settings.width || again.height != settings.height ||
+        again.fullscreen != settings.fullscreen) {
+      __builtin_trap();
+    }
+  }
   return 0;
 }

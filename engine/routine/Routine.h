@@ -29,12 +29,26 @@
 //   or free function and pass the data as parameters.
 // - Do not put a lambda with by-value captures inside a co_await expression (g++ 12.2 frees its
 //   captures twice); name it in a statement of its own first.
-// - Only the waits below can be awaited (anything else does not compile). Nested routines are not
-//   awaited; start them with the scheduler instead.
+// - Only the waits below, and operations that deliver a typed result (see "Awaiting a result"),
+//   can be awaited; anything else does not compile. Nested routines are not awaited; start them
+//   with the scheduler instead.
 // - Nothing may be thrown through a routine: an escaping exception terminates the program.
+//
+// Awaiting a result
+//   Routine Client::Ask(HttpRequest request) {
+//     HttpResponse answer = co_await services.http().Post(std::move(request));
+//     if (answer.networkError) { ... }
+//   }
+// An operation is awaitable for its result when it has `Completion& completion()`, marked done
+// when the result is ready, and `TakeResult()`, which gives the result (what co_await returns).
+// Awaiting a temporary moves it into the wait; awaiting a named one borrows it. Either way the
+// operation lives in the routine's frame, so a routine that ends while it waits (stopped, or its
+// owner destroyed) destroys the operation, which cancels what it was waiting for.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if __has_include(<coroutine>)
@@ -74,6 +88,17 @@ enum class WaitKind : std::uint8_t {
 struct RoutinePromise;
 using RoutineCoroutine = coro::coroutine_handle<RoutinePromise>;
 
+// Whether Op can be awaited for a result (see "Awaiting a result" above).
+template <class Op, class = void>
+struct IsResultOperation : std::false_type {};
+template <class Op>
+struct IsResultOperation<Op, std::void_t<decltype(std::declval<Op&>().completion()),
+                                         decltype(std::declval<Op&>().TakeResult())>>
+    : std::is_same<decltype(std::declval<Op&>().completion()), Completion&> {};
+template <class T>
+inline constexpr bool kIsResultOperation =
+    IsResultOperation<std::remove_cv_t<std::remove_reference_t<T>>>::value;
+
 // The awaiters. Every wait suspends, even a 0-second one or a completion that is already done, so
 // a routine's next step never runs within the step or the Tick that started the wait.
 struct SecondsWait {
@@ -97,6 +122,18 @@ struct CompletionWait {
   void await_resume() const noexcept {}
 };
 
+// Waits for an operation's completion and gives its result. `Holder` is the operation itself
+// (awaited as a temporary, now owned by the wait) or a reference to it (awaited by name).
+template <class Holder>
+struct ResultWait {
+  Holder operation;
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(RoutineCoroutine h) noexcept {
+    CompletionWait{&operation.completion()}.await_suspend(h);
+  }
+  decltype(auto) await_resume() { return operation.TakeResult(); }
+};
+
 struct RoutinePromise {
   RoutinePromise() = default;
   RoutinePromise(const RoutinePromise&) = delete;
@@ -112,11 +149,15 @@ struct RoutinePromise {
   [[noreturn]] void unhandled_exception() const noexcept;
 
   // Only our own waits can be awaited: anything else would suspend with nothing to resume it.
-  template <class T>
+  template <class T, std::enable_if_t<!kIsResultOperation<T>, int> = 0>
   void await_transform(T&&) = delete;
   SecondsWait await_transform(SecondsWait w) noexcept { return w; }
   FrameWait await_transform(FrameWait w) noexcept { return w; }
   CompletionWait await_transform(CompletionWait w) noexcept { return w; }
+  template <class Op, std::enable_if_t<kIsResultOperation<Op>, int> = 0>
+  ResultWait<Op> await_transform(Op&& operation) {
+    return ResultWait<Op>{std::forward<Op>(operation)};
+  }
 
   void Unlink();  // leaves the awaited completion's list of waiters
 

@@ -15,7 +15,18 @@ namespace engine {
 
 namespace {
 Engine* gEngine = nullptr;
-}
+
+// The master volume of whatever device the engine plays through now.
+class DeviceVolume final : public ListenerVolume {
+ public:
+  explicit DeviceVolume(Engine& engine) : engine_(engine) {}
+  float Get() const override { return engine_.audio().MasterVolume(); }
+  void Set(float volume) override { engine_.audio().SetMasterVolume(volume); }
+
+ private:
+  Engine& engine_;
+};
+}  // namespace
 
 Engine::Engine(Options options) : options_(std::move(options)) {
   Time::Reset();
@@ -33,6 +44,8 @@ Engine::Engine(Options options) : options_(std::move(options)) {
   // Silent and without a record until the program or a test installs another.
   SetAudioDevice(std::make_unique<RecordingAudioDevice>());
   world_->scenes().SetBuildList(options_.buildList);
+  services_.SetVolume(std::make_unique<DeviceVolume>(*this));
+  services_.SetPageCallReceiver([this](const PageCall& call) { DeliverPageCall(*world_, call); });
   gEngine = this;
   AddSystem(FramePhase::Input, [this] { DispatchPointer(*world_); });
   AddSystem(FramePhase::AfterRoutines, [this] { UpdateAnimators(*world_); });
@@ -71,6 +84,8 @@ void Engine::Step(float dt, const InputFrame& input) {
   RunSystems(FramePhase::Input);
   world_->RunFirstFrames();
   world_->RunFrames();
+  // Answers and page calls that came in resume their routines in this frame's tick.
+  services_.Poll();
   routines_.Tick();
   tweens().Update(Time::deltaTime(), Time::unscaledDeltaTime());
   RunSystems(FramePhase::AfterRoutines);

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
 #include "engine/routine/Routine.h"
+#include "engine/services/Services.h"
 #include "engine/tween/Tween.h"
 
 namespace engine {
@@ -41,6 +42,9 @@ class Engine {
   World& world() { return *world_; }
   RoutineScheduler& routines() { return routines_; }
   TweenManager& tweens() { return tweens_.manager(); }
+  // The platform's services (defaults until a backend installs its own); polled every frame
+  // before routines resume.
+  Services& services() { return services_; }
 
   // The device the audio sources play through (a recording one until the program installs a
   // real one).
@@ -60,6 +64,8 @@ class Engine {
   ScopedScheduler routinesInstalled_{routines_};
   ScopedTweenManager tweens_;
   std::unique_ptr<AudioDevice> audio_;
+  // After the scheduler: destroyed before it, so requests still waiting can wake their routines.
+  Services services_;
   std::unique_ptr<World> world_;
   std::vector<std::pair<FramePhase, System>> systems_;
   void RunSystems(FramePhase phase);

@@ -118,7 +118,8 @@ TEST_F(SceneRegistryTest, ExitSendsTheApplicationToTheBackground) {
 }
 
 TEST(SceneRegistryWithoutBridge, ExitReportsTheMissingBridge) {
-  // No backend has installed the platform's bridge here.
+  // An engine whose services no backend has filled in: the default has no bridge.
+  auto engine = testsupport::MakeGameEngine(1);
   std::string why;
   EXPECT_FALSE(VeltPlayerApp::Exit(&why));
   EXPECT_FALSE(why.empty());

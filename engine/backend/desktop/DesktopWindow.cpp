@@ -1,5 +1,5 @@
 // SDL2 window, GL context with its fallback, SDL events turned into the engine's input,
-// screenshots and the remembered window size.
+// screenshots and the remembered window size (kept in the preference store).
 #define SDL_MAIN_HANDLED
 #include "engine/backend/desktop/DesktopWindow.h"
 
@@ -14,20 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
-#include <system_error>
 
 #include "engine/core/Log.h"
 
 namespace engine::desktop {
 
 namespace {
-
-// A remembered size below this is a damaged file rather than a wish.
-constexpr int kMinWindowSide = 160;
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -93,77 +85,6 @@ int ButtonIndex(Uint8 sdlButton) {
 
 }  // namespace
 
-std::string DefaultWindowSettingsPath(std::string_view appFolder) {
-  const std::string file = "/" + std::string(appFolder) + "/window.json";
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  // The XDG rules ask to ignore a relative path.
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + file;
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config" + file;
-  return "";
-}
-
-bool LoadWindowSettings(const std::string& path, WindowSettings& out) {
-  if (path.empty()) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return false;
-  auto width = j.find("width");
-  auto height = j.find("height");
-  if (width == j.end() || height == j.end() || !width->is_number_integer() ||
-      !height->is_number_integer()) {
-    return false;
-  }
-  long long w = width->get<long long>(), h = height->get<long long>();
-  if (w < kMinWindowSide || h < kMinWindowSide || w > 65535 || h > 65535) return false;
-  WindowSettings s;
-  s.width = static_cast<int>(w);
-  s.height = static_cast<int>(h);
-  auto fullscreen = j.find("fullscreen");
-  if (fullscreen != j.end() && fullscreen->is_boolean()) s.fullscreen = fullscreen->get<bool>();
-  out = s;
-  return true;
-}
-
-bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
-                        std::string* error) {
-  if (path.empty()) {
-    SetError(error, "no folder for the window settings");
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::path file(path);
-  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  if (ec) {
-    SetError(error, Format("cannot create {0}: {1}", file.parent_path().string(), ec.message()));
-    return false;
-  }
-  nlohmann::ordered_json j;
-  j["width"] = settings.width;
-  j["height"] = settings.height;
-  j["fullscreen"] = settings.fullscreen;
-  // Written beside the old file and renamed over it, so an interrupted run leaves the old one.
-  std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << j.dump() << "\n";
-    if (!out) {
-      SetError(error, Format("cannot write {0}", temp));
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    SetError(error, Format("cannot write {0}: {1}", path, ec.message()));
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 void KeepGlDriverLoaded() {
 #ifdef __linux__
   dl_iterate_phdr(
@@ -217,10 +138,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
   int width = std::max(options.width, 1);
   int height = std::max(options.height, 1);
   bool fullscreen = options.fullscreen;
-  if (options.rememberSize && !options.settingsPath.empty()) {
-    const std::string& path = options.settingsPath;
+  if (options.rememberSize && options.services) {
     WindowSettings remembered;
-    if (LoadWindowSettings(path, remembered)) {
+    if (LoadWindowSettings(options.services->preferences(), remembered)) {
       width = remembered.width;
       height = remembered.height;
       fullscreen = fullscreen || remembered.fullscreen;
@@ -317,13 +237,15 @@ DesktopWindow::~DesktopWindow() {
 }
 
 void DesktopWindow::SaveSettings() {
-  if (!options_.rememberSize || options_.settingsPath.empty() || window_ == nullptr) return;
+  if (!options_.rememberSize || !options_.services || window_ == nullptr) return;
   WindowSettings s;
   s.width = windowedWidth_;
   s.height = windowedHeight_;
   s.fullscreen = fullscreen_;
+  PreferenceStore& preferences = options_.services->preferences();
+  SaveWindowSettings(preferences, s);
   std::string error;
-  if (!SaveWindowSettings(options_.settingsPath, s, &error)) {
+  if (!preferences.Flush(&error)) {
     Log::Warning(Format("The window size is not remembered: {0}", error));
   }
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backend/desktop/WindowSettings.h"
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
 
@@ -31,21 +32,6 @@ struct WindowEvents {
   bool minimized = false;
 };
 
-// What is remembered of the window between runs.
-struct WindowSettings {
-  int width = 0, height = 0;  // window size in screen points, when not fullscreen
-  bool fullscreen = false;
-};
-
-// $XDG_CONFIG_HOME/<appFolder>/window.json, or ~/.config/<appFolder>/window.json when
-// XDG_CONFIG_HOME is not set; "" when neither folder can be named.
-std::string DefaultWindowSettingsPath(std::string_view appFolder);
-// False (and `out` unchanged) when the file is missing or holds no usable size.
-bool LoadWindowSettings(const std::string& path, WindowSettings& out);
-// Creates the folder when needed.
-bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
-                        std::string* error = nullptr);
-
 // Keeps the GL driver libraries that SDL loaded until the process ends. An unloaded Mesa driver
 // leaves some of its allocations without an owner, which a sanitizer build would report as leaks
 // of ours; the window closes only as the program (or a test program) ends anyway.
@@ -59,8 +45,9 @@ class DesktopWindow {
     int width = 1280, height = 720;
     bool fullscreen = false;
     bool rememberSize = true;
-    // Where the size is remembered (see DefaultWindowSettingsPath); "" remembers nothing.
-    std::string settingsPath;
+    // The size is remembered in the preference store of these services (see WindowSettings.h);
+    // none remembers nothing.
+    Services* services = nullptr;
     bool vsync = true;
     // Skips the OpenGL ES context and asks for desktop GL 2.1 straight away (to test the
     // fallback).
@@ -118,7 +105,8 @@ class DesktopWindow {
   const std::string& glDescription() const { return glDescription_; }
   // SDL's id of the window (events carry it).
   std::uint32_t windowId() const;
-  // Writes the remembered size now (it is also written when the window closes).
+  // Writes the remembered size to the preference store and flushes it (it is also written when
+  // the window closes).
   void SaveSettings();
 
  private:

@@ -3,7 +3,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
-#include "engine/services/AppControl.h"
+#include "engine/services/Services.h"
 
 namespace engine {
 
@@ -20,13 +20,24 @@ class HeadlessActivity final : public AppActivity {
  private:
   int* counter_;
 };
+
+class HeadlessAppControl final : public AppControl {
+ public:
+  explicit HeadlessAppControl(int* counter) : counter_(counter) {}
+  std::unique_ptr<AppActivity> CurrentActivity(std::string*) override {
+    return std::make_unique<HeadlessActivity>(counter_);
+  }
+
+ private:
+  int* counter_;
+};
 }  // namespace
 
 HeadlessBackend::HeadlessBackend(Engine& engine) : engine_(engine) {
-  AppControl::Install([this](std::string*) { return std::make_unique<HeadlessActivity>(&backgroundRequests_); });
+  engine_.services().SetAppControl(std::make_unique<HeadlessAppControl>(&backgroundRequests_));
 }
 
-HeadlessBackend::~HeadlessBackend() { AppControl::Install(nullptr); }
+HeadlessBackend::~HeadlessBackend() { engine_.services().SetAppControl(nullptr); }
 
 InputFrame& HeadlessBackend::At(size_t offset) {
   while (queued_.size() <= offset) queued_.emplace_back();

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A few seconds of the program in a real X11 window on a virtual X server (Xvfb): the window
-# opens, frames are presented, the run ends by itself after 180 frames with exit code 0, and the
-# window's size is remembered on the way out.
+# opens, frames are presented, the run ends by itself after 180 frames with exit code 0, the
+# size an earlier version remembered in window.json is taken over, and the window's size is
+# remembered in the preference file on the way out.
 # Usage: smoke.sh PROGRAM CONTENT_DIR
 set -u
 program=$1
@@ -24,6 +25,9 @@ export ALSOFT_DRIVERS=null
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
+mkdir -p "$XDG_CONFIG_HOME/pairs"
+echo '{"width":640,"height":480,"fullscreen":false}' >"$XDG_CONFIG_HOME/pairs/window.json"
+
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   "$program" --content "$content" --seed 1 --frames 180 >"$work/log" 2>&1
 rc=$?
@@ -36,5 +40,7 @@ fail() {
 [ "$rc" -eq 0 ] || fail "the program exited with $rc"
 grep -q "First frame presented after" "$work/log" || fail "no frame was presented"
 grep -q "Desktop run: 180 frames" "$work/log" || fail "the run did not end after its 180 frames"
-[ -f "$XDG_CONFIG_HOME/pairs/window.json" ] || fail "the window's size was not remembered"
+grep -q "Window of 640x480 pixels" "$work/log" || fail "the size in window.json was not taken over"
+grep -q '"window"' "$XDG_CONFIG_HOME/pairs/preferences.json" ||
+  fail "the window's size was not remembered"
 echo "smoke: passed"

@@ -1,6 +1,6 @@
-// The desktop window under SDL's offscreen driver: the remembered size, SDL events turned into
-// the engine's input (read back through engine::Input where held state matters), screenshots
-// and the desktop GL fallback.
+// The desktop window under SDL's offscreen driver: the remembered size (through the preference
+// store), SDL events turned into the engine's input (read back through engine::Input where held
+// state matters), screenshots and the desktop GL fallback.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/DesktopWindow.h"
+#include "engine/backend/desktop/FilePreferenceStore.h"
 #include "engine/draw/Font.h"
 #include "tests/engine/draw/GlTestWindow.h"
 #include "tests/support/TempContent.h"
@@ -30,7 +32,7 @@ std::unique_ptr<DesktopWindow> Open(DesktopWindow::Options o = {}, bool keepSize
     o.height = 150;
   }
   o.vsync = false;
-  if (o.settingsPath.empty()) o.rememberSize = false;
+  if (!o.services) o.rememberSize = false;
   std::string error;
   auto w = DesktopWindow::Create(o, &error);
   EXPECT_TRUE(w) << "no window: " << error;
@@ -118,60 +120,17 @@ std::vector<std::pair<int, TouchPhase>> Fingers(const InputFrame& f) {
 
 }  // namespace
 
-TEST(WindowSettings, PathFollowsXdgRules) {
-  struct Case {
-    const char* xdg;
-    const char* home;
-    std::string expected;
-  } cases[] = {
-      {"/cfg", "/home/kid", "/cfg/pairs/window.json"},
-      {"relative/cfg", "/home/kid", "/home/kid/.config/pairs/window.json"},  // ignored
-      {nullptr, "/home/kid", "/home/kid/.config/pairs/window.json"},
-      {nullptr, nullptr, ""},
-  };
-  for (const Case& c : cases) {
-    EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
-    EnvVar home("HOME", c.home);
-    EXPECT_EQ(DefaultWindowSettingsPath("pairs"), c.expected);
-  }
-}
-
-TEST(WindowSettings, SavedSizeReadsBackAndBadFilesAreIgnored) {
-  testsupport::TempContent dir;
-  std::string path = dir.dir() + "/deep/er/window.json";  // folders are made
-  ASSERT_TRUE(SaveWindowSettings(path, {640, 480, true}));
-  WindowSettings s;
-  ASSERT_TRUE(LoadWindowSettings(path, s));
-  EXPECT_EQ(s.width, 640);
-  EXPECT_EQ(s.height, 480);
-  EXPECT_TRUE(s.fullscreen);
-
-  const char* bad[] = {"",
-                       "not json",
-                       "[]",
-                       R"({"width": 640})",
-                       R"({"width": "640", "height": 480})",
-                       R"({"width": 2, "height": 480})",
-                       R"({"width": -640, "height": 480})",
-                       R"({"width": 640.5, "height": 480})",
-                       R"({"width": 1e12, "height": 480})"};
-  for (const char* text : bad) {
-    dir.Write("bad.json", text);
-    WindowSettings unchanged{1, 2, false};
-    EXPECT_FALSE(LoadWindowSettings(dir.dir() + "/bad.json", unchanged)) << text;
-    EXPECT_EQ(unchanged.width, 1) << text;
-  }
-  EXPECT_FALSE(LoadWindowSettings(dir.dir() + "/missing.json", s));
-  EXPECT_FALSE(SaveWindowSettings("", s));
-}
-
 TEST(DesktopWindow, RemembersItsSizeBetweenRuns) {
   testsupport::TempContent dir;
+  const std::string file = dir.dir() + "/pairs/preferences.json";
   DesktopWindow::Options o;
-  o.settingsPath = dir.dir() + "/pairs/window.json";
   o.width = 400;
   o.height = 300;
   {
+    // One run: the program's services with the user's preference file.
+    Services services;
+    services.SetPreferences(OpenUserPreferences("pairs", file));
+    o.services = &services;
     auto w = Open(o, true);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->widthPx(), 400);
@@ -188,10 +147,13 @@ TEST(DesktopWindow, RemembersItsSizeBetweenRuns) {
     w->PollEvents(f);
   }
   WindowSettings s;
-  ASSERT_TRUE(LoadWindowSettings(o.settingsPath, s));
+  ASSERT_TRUE(LoadWindowSettings(FilePreferenceStore(file), s)) << "flushed as the window closed";
   EXPECT_EQ(s.width, 500);
   EXPECT_EQ(s.height, 350);
 
+  Services next;
+  next.SetPreferences(OpenUserPreferences("pairs", file));
+  o.services = &next;
   o.width = 800;
   o.height = 600;
   auto again = Open(o, true);

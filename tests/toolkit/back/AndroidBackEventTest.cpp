@@ -7,7 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
-#include "engine/services/AppControl.h"
+#include "engine/services/Services.h"
 #include "tests/toolkit/support/HeadlessScene.h"
 #include "toolkit/back/AndroidBackEvent.h"
 
@@ -96,7 +96,7 @@ TEST_F(AndroidBackEventTest, JustExitTheAppLeavesInsteadOfCallingTheEvent) {
   EXPECT_TRUE(gCalls.empty());
 
   // Without the platform's bridge the exit fails with its reason in the log, and nothing throws.
-  AppControl::Install(nullptr);
+  backend().engine().services().SetAppControl(nullptr);
   LogCapture log;
   watcher->InvokeEventAction();
   EXPECT_EQ(log.CountContaining("leaving the application failed", LogLevel::Warning), 1);
