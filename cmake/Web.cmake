@@ -61,8 +61,7 @@ function(pairs_web_program target)
   target_link_options(${target} PRIVATE ${preload} "SHELL:--extern-pre-js ${node_files}"
     # A run exits with main()'s code (node's exit code) and flushes its output.
     -sEXIT_RUNTIME=1
-    -sALLOW_MEMORY_GROWTH=1
-    -sINITIAL_MEMORY=64MB)
+    -sALLOW_MEMORY_GROWTH=1)
   # A changed file of the pack links the program again (that writes the pack's data file).
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${files} ${node_files})
 endfunction()

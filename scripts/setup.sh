@@ -17,6 +17,8 @@ packages+=(
   librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
   espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools
 )
+# The browser build (scripts/web-build.sh), which the test suite builds and runs under node.
+packages+=(emscripten node-acorn)
 # npm modules of the content pack: a machine may already have node with its own npm (not
 # Debian's packages, which would then conflict); Debian's are installed only when npm is missing.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
