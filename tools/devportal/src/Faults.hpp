@@ -17,7 +17,9 @@ namespace devportal {
 enum class FaultKind {
   Delay,        // the real answer, late
   Status,       // an HTTP status with a short text body; the operation does not run
-  Reset,        // the connection is reset before any answer; the operation does not run
+  Reset,        // the connection is reset (RST) before any answer; the operation does not run.
+                // libcurl sends a request again, once, on a new connection when a connection it
+                // kept dies so; a count of 2 reaches its caller then.
   Truncate,     // the real answer, cut off after about half of its declared length
   NotJson,      // a 200 answer whose body is no JSON; the operation does not run
   EmptyBodies,  // a 200 envelope whose bodies array is empty; the operation does not run

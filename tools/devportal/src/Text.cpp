@@ -157,9 +157,10 @@ std::optional<std::string> nicknameProblem(std::string_view nick) {
 }
 
 std::optional<std::string> passwordProblem(std::string_view password) {
-  if (password.size() < kPasswordMinBytes) return "Heslo musí mít alespoň 6 znaků.";
-  if (password.size() > kPasswordMaxBytes) return "Heslo je příliš dlouhé (nejvýše 128 znaků).";
   if (!isValidUtf8(password)) return "Heslo obsahuje neplatné znaky.";
+  const std::size_t chars = codePointCount(password);
+  if (chars < kPasswordMinChars) return "Heslo musí mít alespoň 6 znaků.";
+  if (chars > kPasswordMaxChars) return "Heslo je příliš dlouhé (nejvýše 128 znaků).";
   return std::nullopt;
 }
 

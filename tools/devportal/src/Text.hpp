@@ -23,8 +23,8 @@ std::map<std::string, std::string> parseForm(std::string_view body);
 // Limits of an account's nickname and password, shared by the registration page and add-user.
 inline constexpr std::size_t kNicknameMinChars = 3;
 inline constexpr std::size_t kNicknameMaxChars = 20;
-inline constexpr std::size_t kPasswordMinBytes = 6;
-inline constexpr std::size_t kPasswordMaxBytes = 128;
+inline constexpr std::size_t kPasswordMinChars = 6;
+inline constexpr std::size_t kPasswordMaxChars = 128;
 
 // Why a nickname typed on the registration page is refused (a Czech sentence for the parent),
 // or nothing when it is fine: 3 to 20 letters, digits, spaces, '.', '_' or '-', starting with a

@@ -157,8 +157,8 @@ int addUser(const std::vector<std::string>& args) {
     password = rest[1];
   }
   if (const auto problem = devportal::passwordProblem(password)) {
-    std::cerr << "devportal: the password is refused: at least " << devportal::kPasswordMinBytes
-              << " and at most " << devportal::kPasswordMaxBytes << " bytes of UTF-8\n";
+    std::cerr << "devportal: the password is refused: at least " << devportal::kPasswordMinChars
+              << " and at most " << devportal::kPasswordMaxChars << " characters of UTF-8\n";
     return 1;
   }
   std::string error;

@@ -1,6 +1,8 @@
 // An HTTPS client for the portal's tests and benchmark.
 #include "HttpsClient.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 
@@ -13,6 +15,28 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
 }
 
 }  // namespace
+
+std::string HttpsAnswer::header(std::string_view name) const {
+  std::size_t start = 0;
+  while (start < headers.size()) {
+    const std::size_t end = headers.find("\r\n", start);
+    const std::string_view line(headers.data() + start,
+                                (end == std::string::npos ? headers.size() : end) - start);
+    const std::size_t colon = line.find(':');
+    if (colon == name.size() &&
+        std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) ==
+                 std::tolower(static_cast<unsigned char>(b));
+        })) {
+      std::string_view value = line.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      return std::string(value);
+    }
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  return {};
+}
 
 HttpsClient::HttpsClient(std::string baseUrl, std::string caFile)
     : baseUrl(std::move(baseUrl)), caFile(std::move(caFile)) {
@@ -56,6 +80,8 @@ HttpsAnswer HttpsClient::request(std::string_view method, std::string_view path,
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collect);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   if (resolve) curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
   if (methodText == "POST") {

@@ -17,7 +17,11 @@ struct HttpsAnswer {
   long status = 0;
   std::string body;
   std::string contentType;
+  std::string headers;  // the answer's header lines as received
   double seconds = 0;
+
+  // The value of the first header of this name (any letter case), empty when there is none.
+  std::string header(std::string_view name) const;
 };
 
 class HttpsClient final {

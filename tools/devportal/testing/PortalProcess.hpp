@@ -41,6 +41,10 @@ class PortalProcess final {
   std::string serverLog() const;
 
   bool addUser(const std::string& nick, const std::string& password);
+  // Starts `serve` again on the same folder after stop(), on a new free port.
+  bool restart(const std::vector<std::string>& extraArgs, std::string& error) {
+    return launch(extraArgs, error);
+  }
   // SIGTERM, then waits (SIGKILL after 20 s); the exit status as runDevportal gives it.
   int stop();
   // Sends a signal without waiting.
