@@ -73,7 +73,7 @@ class WindowActivity final : public engine::AppActivity {
 };
 
 // Keeps the application-control bridge installed for as long as the window lives.
-class ScopedAppControl {
+class ScopedAppControl final {
  public:
   explicit ScopedAppControl(desktop::DesktopWindow* window) {
     engine::AppControl::Install(
@@ -87,7 +87,7 @@ class ScopedAppControl {
 // Watches the start of the program for the moment the home menu would take a tap on its play
 // button: the menu shows its first group, no fade is running, and the button is what the
 // pointer hits at its centre. Gives up once the program is past the start screens.
-class HomeReadyProbe {
+class HomeReadyProbe final {
  public:
   bool done() const { return done_; }
   // True (once) in the frame the menu became ready.

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-class AudioClip {
+class AudioClip final {
  public:
   // Limits every loader applies, so that a bad header cannot ask for absurd amounts of memory
   // and every clip fits one output buffer.

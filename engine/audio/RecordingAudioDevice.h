@@ -37,7 +37,7 @@ const char* AudioEventKindName(AudioEventKind kind);
 // One line such as "1.5 OneShot voice=2 clip=click volume=0.5 scale=0.5", for test messages.
 std::string Describe(const AudioEvent& event);
 
-class RecordingAudioDevice : public AudioDevice {
+class RecordingAudioDevice final : public AudioDevice {
  public:
   // Without `keepEvents` nothing is recorded, so a long silent run does not grow.
   explicit RecordingAudioDevice(bool keepEvents = true) : keepEvents_(keepEvents) {}

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-class Random {
+class Random final {
  public:
   static void Seed(std::uint32_t seed);
   // Uniform integer in [minInclusive, maxExclusive); returns minInclusive when the range is empty.

@@ -26,7 +26,7 @@ enum class SceneLoadMode { Single = 0, Additive = 1 };
 
 // Handle of an asynchronous scene load. The scene is read in the background (here: at the
 // start of the next frame) and replaces the current one once activation is allowed.
-class SceneLoadOperation {
+class SceneLoadOperation final {
  public:
   bool allowSceneActivation = true;
   bool isDone() const { return done_; }
@@ -40,7 +40,7 @@ class SceneLoadOperation {
   float progress_ = 0;
 };
 
-class SceneManager {
+class SceneManager final {
  public:
   // The scenes of the build in order; a scene's build index is its position. The file of a
   // scene is "scenes/<name>.json" under the content folder.
@@ -81,7 +81,7 @@ class SceneManager {
 
 // Where a content file's values are read: the file, the objects it defines by id, and the
 // field being read, so that every error names them.
-class LoadContext {
+class LoadContext final {
  public:
   explicit LoadContext(std::string file) : file_(std::move(file)) {}
   const std::string& file() const { return file_; }
@@ -100,7 +100,7 @@ class LoadContext {
 };
 
 // Names one more step of the path for the errors while it lives.
-class FieldScope {
+class FieldScope final {
  public:
   FieldScope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
   ~FieldScope() { ctx_.PopField(); }
@@ -111,7 +111,7 @@ class FieldScope {
   LoadContext& ctx_;
 };
 
-class World {
+class World final {
  public:
   World();
   ~World();

@@ -13,7 +13,7 @@ namespace engine {
 
 // The device every source plays through; the program installs the real one, tests and the
 // headless run a recording one.
-class AudioSystem {
+class AudioSystem final {
  public:
   static AudioDevice& device();
   static void SetDevice(AudioDevice* device);
@@ -54,7 +54,7 @@ class AudioSource final : public Component {
   bool playOnShow_ = false;
 };
 
-class AudioListener {
+class AudioListener final {
  public:
   static float volume() { return AudioSystem::device().MasterVolume(); }
   static void SetVolume(float v) { AudioSystem::device().SetMasterVolume(v); }

@@ -16,7 +16,7 @@ class AppActivity {
   virtual bool MoveTaskToBack(bool nonRoot, std::string* error) = 0;
 };
 
-class AppControl {
+class AppControl final {
  public:
   using Provider = std::function<std::unique_ptr<AppActivity>(std::string* error)>;
   // Null when no backend has installed a bridge; `error` says why.

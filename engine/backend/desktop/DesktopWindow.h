@@ -51,7 +51,7 @@ bool SaveWindowSettings(const std::string& path, const WindowSettings& settings,
 // of ours; the window closes only as the program (or a test program) ends anyway.
 void KeepGlDriverLoaded();
 
-class DesktopWindow {
+class DesktopWindow final {
  public:
   struct Options {
     std::string title;
