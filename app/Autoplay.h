@@ -16,7 +16,7 @@ class World;
 }
 class Card;
 
-class Autoplayer {
+class Autoplayer final {
  public:
   struct Choice {
     int players = 0;  // 1 or 2; 0: a random choice per game

@@ -61,7 +61,7 @@ long CpuMilliseconds() {
 // Watches the start of the program for the moment the home menu would take a tap on its play
 // button: the menu shows its first group, no fade is running, and the button is what the
 // pointer hits at its centre. Gives up once the program is past the start screens.
-class HomeReadyProbe {
+class HomeReadyProbe final {
  public:
   bool done() const { return done_; }
   // True (once) in the frame the menu became ready.

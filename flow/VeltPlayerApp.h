@@ -7,16 +7,16 @@
 
 #include "engine/core/World.h"
 
-class VeltPlayerApp {
+class VeltPlayerApp final {
  public:
   // What this build targets.
   static constexpr bool MobilePlatform = true;
   static constexpr bool WebGLPlatform = false;
   static constexpr bool StandalonePlatform = false;
 
-  class Scenes {
+  class Scenes final {
    public:
-    class Scene {
+    class Scene final {
      public:
       explicit Scene(std::string name);
       const std::string& Name() const { return name_; }

@@ -16,7 +16,7 @@
 using SpriteRef = std::shared_ptr<engine::Sprite>;
 
 // One card picture with its sounds. Two cards match when they carry the same CardSO object.
-class CardSO : public engine::Asset {
+class CardSO final : public engine::Asset {
  public:
   SpriteRef visualFront;
   AudioClipSet pickupSoundSet;
@@ -33,7 +33,7 @@ class CardSO : public engine::Asset {
 };
 using CardRef = std::shared_ptr<CardSO>;
 
-class CardDatabaseSO : public engine::Asset {
+class CardDatabaseSO final : public engine::Asset {
  public:
   std::shared_ptr<engine::Prefab> cardPrefab;
   // Each definition once: a repeat in the file is dropped with a warning when it loads.
@@ -50,7 +50,7 @@ class CardDatabaseSO : public engine::Asset {
   static void Reflect(engine::TypeBuilder<CardDatabaseSO>& t);
 };
 
-class SoundDatabaseSO : public engine::Asset {
+class SoundDatabaseSO final : public engine::Asset {
  public:
   AudioClipRef uiClick;
   AudioClipRef cardUncover;
@@ -65,13 +65,13 @@ class SoundDatabaseSO : public engine::Asset {
   static void Reflect(engine::TypeBuilder<SoundDatabaseSO>& t);
 };
 
-class VisualDatabaseSO : public engine::Asset {
+class VisualDatabaseSO final : public engine::Asset {
  public:
   SpriteRef cardBackVisual;
   static void Reflect(engine::TypeBuilder<VisualDatabaseSO>& t);
 };
 
-class GameConfigSO : public engine::Asset {
+class GameConfigSO final : public engine::Asset {
  public:
   struct TableSetup {
     int columns = 0;

@@ -7,7 +7,7 @@
 
 // Process-wide state with no instance: it outlives every scene load for the whole run, and
 // nothing stores it. Main thread only.
-class GameController {
+class GameController final {
  public:
   enum class GameType : int32_t { Unset = 0, Singleplayer = 1, Multiplayer = 2 };
 

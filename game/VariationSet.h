@@ -39,7 +39,7 @@ class VariationSet {
 
 using AudioClipRef = std::shared_ptr<engine::AudioClip>;
 
-class AudioClipSet : public VariationSet<AudioClipRef> {
+class AudioClipSet final : public VariationSet<AudioClipRef> {
  public:
   explicit AudioClipSet(std::vector<AudioClipRef> clips = {}) : VariationSet(std::move(clips)) {}
   static void Reflect(engine::TypeBuilder<AudioClipSet>& t) { t.Field("items", &AudioClipSet::items); }

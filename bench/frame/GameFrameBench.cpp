@@ -45,7 +45,7 @@ struct DealtTable {
 // each turn started as soon as the last one ended. The board pairs the cards in the order they turn
 // up, so they are turned in an order where no two of a pair meet (first every card of one of each
 // pair, then the others): nothing is ever matched and the table stays full.
-class AllCardsTurning {
+class AllCardsTurning final {
  public:
   explicit AllCardsTurning(Board& board) {
     std::vector<engine::Ref<Card>> second;

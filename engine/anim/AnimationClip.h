@@ -52,7 +52,7 @@ struct ClipEvent {
   OpArg arg;
 };
 
-class AnimationClip {
+class AnimationClip final {
  public:
   // Reads a clip file. Null (with the reason in *error) only when the text is not a JSON object
   // or names another type; a bad track, key or event is logged as a content error naming the

@@ -11,7 +11,7 @@ namespace engine {
 
 class AnimationClip;
 
-class AnimatorController {
+class AnimatorController final {
  public:
   struct State {
     std::string name;

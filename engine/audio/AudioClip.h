@@ -17,7 +17,7 @@ struct EncodedAudio;
 
 class AudioClipReader;
 
-class AudioClip {
+class AudioClip final {
  public:
   // Limits every loader applies, so that a bad header cannot ask for absurd amounts of memory
   // and every clip fits one output buffer.

@@ -208,7 +208,7 @@ bool CheckComments(const std::vector<std::uint8_t>& p, std::string& reason) {
 
 // Reads the bits of a packet least significant first, as Vorbis packs them; reading past the end
 // fails and keeps failing.
-class BitReader {
+class BitReader final {
  public:
   BitReader(const std::vector<std::uint8_t>& packet, std::size_t startByte)
       : data_(packet), total_(static_cast<std::uint64_t>(packet.size()) * 8) {

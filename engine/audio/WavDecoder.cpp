@@ -23,7 +23,7 @@ constexpr int kFormatExtensible = 0xFFFE;
 constexpr std::uint8_t kGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                         0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
-class Bytes {
+class Bytes final {
  public:
   Bytes(const std::uint8_t* data, bool bigEndian) : data_(data), big_(bigEndian) {}
   std::uint32_t U16(std::size_t at) const { return Read(at, 2); }

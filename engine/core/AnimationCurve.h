@@ -10,7 +10,7 @@ struct Keyframe {
   constexpr bool operator==(const Keyframe&) const = default;
 };
 
-class AnimationCurve {
+class AnimationCurve final {
  public:
   AnimationCurve() = default;
   explicit AnimationCurve(std::vector<Keyframe> keys);

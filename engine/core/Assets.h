@@ -39,7 +39,7 @@ class Asset {
 };
 
 // A stored object template: instances are created with World::Instantiate.
-class Prefab {
+class Prefab final {
  public:
   Prefab(std::string path, std::unique_ptr<Json> root);
   ~Prefab();
@@ -51,7 +51,7 @@ class Prefab {
   std::unique_ptr<Json> root_;
 };
 
-class AssetStore {
+class AssetStore final {
  public:
   // Builds the asset from a file. `options` is the JSON object of the reference when the
   // content file gave one (for example a sprite's pivot), else null.

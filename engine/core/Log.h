@@ -17,7 +17,7 @@ struct LogEntry {
   std::string text;
 };
 
-class Log {
+class Log final {
  public:
   static void Info(std::string_view text);
   static void Warning(std::string_view text);
@@ -31,7 +31,7 @@ class Log {
 };
 
 // Collects every line logged while it lives; for tests.
-class LogCapture {
+class LogCapture final {
  public:
   LogCapture();
   ~LogCapture();

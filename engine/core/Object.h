@@ -35,7 +35,7 @@ inline const std::shared_ptr<LifeToken>& LifeOf(const Object* o) { return o->lif
 // transform or an interface of a component). It never dangles: once the target is destroyed it
 // compares equal to nullptr and get() returns nullptr.
 template <class T>
-class Ref {
+class Ref final {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}

@@ -35,7 +35,7 @@ class RandomGenerator final {
 };
 
 // The program's one shared sequence (seeded by the engine from the command line).
-class Random {
+class Random final {
  public:
   static void Seed(std::uint32_t seed) { Generator().Seed(seed); }
   static int Range(int minInclusive, int maxExclusive) {

@@ -114,7 +114,7 @@ struct TypeInfo {
   const OperationInfo* FindOperation(std::string_view n) const;
 };
 
-class TypeRegistry {
+class TypeRegistry final {
  public:
   static TypeInfo& Add(TypeInfo info);
   static const TypeInfo* Find(std::string_view name);
@@ -125,7 +125,7 @@ class TypeRegistry {
 
 // A list of calls configured in a content file (object, component type, operation, optional
 // argument), plus listeners added at run time. Invoking calls them in the order they were added.
-class Event {
+class Event final {
  public:
   struct Call {
     Ref<Component> target;
@@ -296,7 +296,7 @@ bool Read(const Json& j, T& v, LoadContext& c) {
 //   }
 //   engine::RegisterComponent<Board>("Board");
 template <class T>
-class TypeBuilder {
+class TypeBuilder final {
  public:
   explicit TypeBuilder(TypeInfo& info) : info_(info) {}
 

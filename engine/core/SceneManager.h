@@ -21,7 +21,7 @@ enum class SceneLoadMode { Single = 0, Additive = 1 };
 
 // Handle of an asynchronous scene load. The scene is read in the background (here: at the
 // start of the next frame) and replaces the current one once activation is allowed.
-class SceneLoadOperation {
+class SceneLoadOperation final {
  public:
   bool allowSceneActivation = true;
   bool isDone() const { return done_; }
@@ -38,7 +38,7 @@ class SceneLoadOperation {
   float progress_ = 0;
 };
 
-class SceneManager {
+class SceneManager final {
  public:
   // The scenes of the build in order; a scene's build index is its position. The file of a
   // scene is "scenes/<name>.json" under the content folder.

@@ -18,7 +18,7 @@ class World;
 
 // Counts every visible change (transforms, sprites, colours, texts...), so that a frame with
 // nothing new need not be drawn again.
-class ChangeCounter {
+class ChangeCounter final {
  public:
   static void Mark() { ++value_; }
   static std::uint64_t Value() { return value_; }
@@ -27,7 +27,7 @@ class ChangeCounter {
   static inline std::uint64_t value_ = 1;
 };
 
-class Transform {
+class Transform final {
  public:
   explicit Transform(SceneObject* owner) : owner_(owner) {}
   Transform(const Transform&) = delete;

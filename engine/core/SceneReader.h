@@ -21,7 +21,7 @@ class World;
 
 // Where a content file's values are read: the file, the objects it defines by id, and the
 // field being read, so that every error names them.
-class LoadContext {
+class LoadContext final {
  public:
   explicit LoadContext(std::string file) : file_(std::move(file)) {}
   const std::string& file() const { return file_; }
@@ -40,7 +40,7 @@ class LoadContext {
 };
 
 // Names one more step of the path for the errors while it lives.
-class FieldScope {
+class FieldScope final {
  public:
   FieldScope(LoadContext& ctx, std::string what) : ctx_(ctx) { ctx_.PushField(std::move(what)); }
   ~FieldScope() { ctx_.PopField(); }

@@ -3,7 +3,7 @@
 
 namespace engine {
 
-class Screen {
+class Screen final {
  public:
   static int width() { return width_; }
   static int height() { return height_; }
@@ -21,7 +21,7 @@ class Screen {
 // What the program runs on; tests and the command line may change it.
 enum class Platform { Desktop = 0, Android = 1, IOS = 2, Web = 3, Editor = 4 };
 
-class Application {
+class Application final {
  public:
   static Platform platform() { return platform_; }
   static void SetPlatform(Platform p) { platform_ = p; }

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-class Time {
+class Time final {
  public:
   // Seconds of game time since start (scaled by timeScale).
   static double time() { return state_.time; }

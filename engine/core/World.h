@@ -20,7 +20,7 @@ namespace engine {
 class AudioDevice;
 struct TypeInfo;
 
-class World {
+class World final {
  public:
   World();
   ~World();

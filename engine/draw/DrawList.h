@@ -62,7 +62,7 @@ struct DrawItem {
   std::uint32_t index;  // into quads() or texts()
 };
 
-class DrawList {
+class DrawList final {
  public:
   DrawCamera camera;
 

@@ -74,7 +74,7 @@ struct GlyphImage {
   int pixelSize = 0;
 };
 
-class Font {
+class Font final {
  public:
   ~Font();
   Font(const Font&) = delete;

@@ -35,7 +35,7 @@ Color ToColor(Color32 c);
 //
 // Every texture has a unique id for the renderer's caches, so textures are neither copied nor
 // moved; share them through std::shared_ptr.
-class Texture {
+class Texture final {
  public:
   Texture() : Texture(0, 0) {}
   // Transparent black pixels. Negative sizes count as 0.

@@ -38,7 +38,7 @@ struct InputFrame {
   std::string text;            // UTF-8 typed this frame
 };
 
-class Input {
+class Input final {
  public:
   // Down / up: the key went down / was released in this frame (one report per press; holding
   // a key does not repeat). GetKey: held now.

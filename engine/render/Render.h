@@ -15,7 +15,7 @@ namespace engine {
 class World;
 
 // Sorting layers by name, drawn in list order (a later layer covers an earlier one).
-class SortingLayers {
+class SortingLayers final {
  public:
   static void Set(std::vector<std::string> names);
   static const std::vector<std::string>& names();

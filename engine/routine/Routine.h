@@ -219,7 +219,7 @@ detail::CompletionWait WaitFor(Completion& c);
 
 // Something that is done later, marked so by whoever does it (a web request, a loaded file).
 // Not copyable or movable: routines awaiting it point to it.
-class Completion {
+class Completion final {
  public:
   Completion() = default;
   ~Completion();
@@ -239,7 +239,7 @@ class Completion {
 
 // Names one started routine. Small and copyable; a handle of a routine that has ended or been
 // stopped is stale, and every operation on a stale or empty handle is harmless.
-class RoutineHandle {
+class RoutineHandle final {
  public:
   RoutineHandle() = default;
   bool IsEmpty() const { return generation_ == 0; }
@@ -262,7 +262,7 @@ class RoutineHandle {
 // A wait that begins during a Tick (a routine waiting again, or a routine started by another) is
 // never due in that same Tick, so no routine runs twice in one Tick.
 // Waits live in queues ordered by wake time; a Tick touches only the routines that are due.
-class RoutineScheduler {
+class RoutineScheduler final {
  public:
   RoutineScheduler() = default;
   // Destroys the frames of the routines still registered.
@@ -338,7 +338,7 @@ class RoutineScheduler {
 
 // Installs a scheduler as RoutineScheduler::Current() while it lives, restoring the previous one
 // after. The main loop installs the engine's scheduler this way; tests install their own.
-class ScopedScheduler {
+class ScopedScheduler final {
  public:
   explicit ScopedScheduler(RoutineScheduler& s) : previous_(RoutineScheduler::installed_) {
     RoutineScheduler::installed_ = &s;

@@ -24,7 +24,7 @@ enum class FramePhase {
   AfterRoutines,   // after routines have resumed (tweens run here, then animation controllers)
 };
 
-class Engine {
+class Engine final {
  public:
   struct Options {
     std::string contentDir = "content";

@@ -86,7 +86,7 @@ void SetTweenFrom(const std::weak_ptr<TweenRecord>& record, Quat value);
 // A tween of a value of type T (float, Vec3, Color or Quat), with the one setting that needs
 // the type.
 template <class T>
-class ValueTween : public Tween {
+class ValueTween final : public Tween {
  public:
   ValueTween() = default;
 
@@ -115,7 +115,7 @@ class ValueTween : public Tween {
 // sequence first moves (additions after that are ignored with a warning), and its layout is fixed
 // then, so settings given to its tweens after adding them still count. The sequence's targets
 // are the targets of all its tweens: IsTweening and Kill by any of them take the whole sequence.
-class Sequence {
+class Sequence final {
  public:
   Sequence() = default;
 
@@ -151,7 +151,7 @@ class Sequence {
 
 // Owns and advances tweens and sequences. The main loop calls Current().Update once per frame,
 // after the frame routines.
-class TweenManager {
+class TweenManager final {
  public:
   TweenManager();
   ~TweenManager();
@@ -213,7 +213,7 @@ class TweenManager {
 
 // Installs a fresh manager as Current() for its lifetime, restoring the previous one after; for
 // tests and for anything that needs its own clock of tweens.
-class ScopedTweenManager {
+class ScopedTweenManager final {
  public:
   ScopedTweenManager();
   ~ScopedTweenManager();

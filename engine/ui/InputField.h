@@ -16,7 +16,7 @@ namespace engine {
 
 // An event that hands a text to its run-time listeners. Calls configured in a content file run
 // as well, without the text (with the argument the file gives them).
-class TextEvent {
+class TextEvent final {
  public:
   Event calls;
 

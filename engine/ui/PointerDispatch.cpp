@@ -174,7 +174,7 @@ bool Contains(const std::vector<Ref<SceneObject>>& list, const SceneObject* o) {
   return false;
 }
 
-class Dispatcher {
+class Dispatcher final {
  public:
   Dispatcher(World& world, DispatchState& s) : world_(world), s_(s) {
     camera_ = world.FindFirst<Camera>();

@@ -39,7 +39,7 @@ inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed, const 
   return e;
 }
 
-class GameHarness {
+class GameHarness final {
  public:
   explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
       : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {

@@ -9,7 +9,7 @@
 
 namespace testsupport {
 
-class TempContent {
+class TempContent final {
  public:
   TempContent() {
     auto base = std::filesystem::temp_directory_path();

@@ -7,7 +7,7 @@
 
 namespace KopLib::AndroidBack {
 
-class AndroidBackEvent : public engine::Component {
+class AndroidBackEvent final : public engine::Component {
  public:
   // React to Escape on every platform, not only on Android.
   bool escOnAnyPlatform = false;

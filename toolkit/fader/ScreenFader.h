@@ -17,7 +17,7 @@ namespace KopLib::ScreenFader {
 
 // One per scene. Registered with execution order -200, so that its creation step runs before
 // the screen controllers' (which may call SetOpaque in theirs).
-class ScreenFader : public engine::Component {
+class ScreenFader final : public engine::Component {
  public:
   static constexpr int kExecutionOrder = -200;
   static constexpr float transparent = 0;

@@ -20,7 +20,7 @@ enum class MusicTrack : std::int32_t { None = -1, Home = 0, Game = 1 };
 inline constexpr int kMusicTrackMemberCount = 3;
 
 // The clip of each track, at the index given by the track's number.
-class MusicTracklistSO : public engine::Asset {
+class MusicTracklistSO final : public engine::Asset {
  public:
   std::vector<std::shared_ptr<engine::AudioClip>> tracks;
   // Where the MusicTrack list is declared; kept with the asset, not used at run time.
@@ -35,7 +35,7 @@ class MusicTracklistSO : public engine::Asset {
   static void Reflect(engine::TypeBuilder<MusicTracklistSO>& t);
 };
 
-class Music : public engine::Component {
+class Music final : public engine::Component {
  public:
   // The live player; a destroyed one reads as none.
   static inline engine::Ref<Music> instance;

@@ -11,7 +11,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/tween/Ease.h"
 
-class PopInOnShow : public engine::Component {
+class PopInOnShow final : public engine::Component {
  public:
   static constexpr engine::Ease ease = engine::Ease::OutBack;
 

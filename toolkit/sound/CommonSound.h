@@ -20,7 +20,7 @@ concept VolumeNumber = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
 // The first channel component created becomes the instance; later copies remove their own
 // objects. With no live instance, play requests do nothing and the channels read as silent.
-class CommonSound : public engine::Component {
+class CommonSound final : public engine::Component {
  public:
   // The live channel component, or null (a destroyed one reads as none).
   static CommonSound* Instance() { return instance_.get(); }

@@ -6,7 +6,7 @@
 
 #include "engine/draw/Texture.h"
 
-class TextureUtils {
+class TextureUtils final {
  public:
   // A new targetWidth x targetHeight texture with the source resampled into it. Target pixel
   // (x, y) takes the source at u = x / targetWidth, v = y / targetHeight: bilinear at those

@@ -15,7 +15,7 @@ namespace Tovana::SafeFrame {
 // Each strip sprite is one world unit wide and high with its pivot at the middle of its bottom
 // edge, so that unrotated it extends upwards from its position; the frame's object sits at the
 // camera's centre. The first two sprite renderers below the object are the strips.
-class SafeFrame : public engine::Component {
+class SafeFrame final : public engine::Component {
  public:
   // The single live instance; a destroyed one reads as none.
   static inline engine::Ref<SafeFrame> SI;

@@ -12,7 +12,7 @@ constexpr float RoundToOneDecimal(double value) {
 
 }  // namespace ScreenRatioRounding
 
-class ScreenRatioTools {
+class ScreenRatioTools final {
  public:
   // Each ratio rounded as the screen's ratio is: 4:3 is 1.3, 16:9 is 1.8, so a 1920 x 1080
   // screen counts as exactly 16:9. Writable; nothing in the system changes them.

@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
 
-class UnzoomOnNarrowViewports : public engine::Component {
+class UnzoomOnNarrowViewports final : public engine::Component {
  public:
   enum class InitialRescale : std::int32_t { WhenCreated = 0, OnFirstFrame = 1 };
 

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class OpenALAudioDevice : public AudioDevice {
+class OpenALAudioDevice final : public AudioDevice {
  public:
   // One-shots play on a shared pool of sources that grows up to this size; past it the oldest
   // sounding one-shot gives way to the new one.

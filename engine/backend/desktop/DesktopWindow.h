@@ -37,7 +37,7 @@ struct WindowEvents {
 // of ours; the window closes only as the program (or a test program) ends anyway.
 void KeepGlDriverLoaded();
 
-class DesktopWindow {
+class DesktopWindow final {
  public:
   struct Options {
     std::string title;

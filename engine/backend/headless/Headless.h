@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class HeadlessBackend {
+class HeadlessBackend final {
  public:
   static constexpr float kStepSeconds = 1.0f / 60.0f;
 

@@ -46,7 +46,7 @@ void UseTestEnvironment() {
 
 // The real game in a window: the engine with this build's content pack and the system's types,
 // as the program sets it up, with process-wide state fresh for each test.
-class DesktopGame {
+class DesktopGame final {
  public:
   struct Run {
     std::string scene;

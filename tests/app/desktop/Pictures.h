@@ -19,7 +19,7 @@
 namespace desktoptest {
 
 // A fresh folder, removed with everything in it when the test ends.
-class TempDir {
+class TempDir final {
  public:
   TempDir() {
     auto base = std::filesystem::temp_directory_path();

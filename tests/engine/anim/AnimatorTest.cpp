@@ -25,7 +25,7 @@ using namespace engine;
 namespace {
 
 // Writes down the animation events it receives as "frame:what".
-class Receiver : public Component {
+class Receiver final : public Component {
  public:
   std::vector<std::string> calls;
   Ref<Animator> stopOnDone;  // stops this animator from inside the event, as a skip would

@@ -23,7 +23,7 @@ struct TableRow {
   static void Reflect(TypeBuilder<TableRow>& t) { t.Field("columns", &TableRow::columns).Field("spacing", &TableRow::spacing); }
 };
 
-class ConfigSO : public Asset {
+class ConfigSO final : public Asset {
  public:
   float delay = 0;
   std::vector<TableRow> setups;
@@ -33,7 +33,7 @@ class ConfigSO : public Asset {
   }
 };
 
-class Holder : public Component {
+class Holder final : public Component {
  public:
   int count = 0;
   float speed = 0;
@@ -73,30 +73,30 @@ class Holder : public Component {
 };
 
 // Components that cannot work without what they point to.
-class Needy : public Component {
+class Needy final : public Component {
  public:
   Ref<Holder> holder;
   static void Reflect(TypeBuilder<Needy>& t) { t.Field("holder", &Needy::holder).Required(); }
 };
 // One per slot: a fixed array is set only when every item is.
-class NeedsTwo : public Component {
+class NeedsTwo final : public Component {
  public:
   std::array<Ref<Holder>, 2> holders;
   static void Reflect(TypeBuilder<NeedsTwo>& t) { t.Field("holders", &NeedsTwo::holders).Required(); }
 };
-class NeedsNeedy : public Component {
+class NeedsNeedy final : public Component {
  public:
   Ref<Needy> needy;
   static void Reflect(TypeBuilder<NeedsNeedy>& t) { t.Field("needy", &NeedsNeedy::needy).Required(); }
 };
 
 // A configuration asset that cannot work without another one, and a component that needs it.
-class LinkSO : public Asset {
+class LinkSO final : public Asset {
  public:
   std::shared_ptr<ConfigSO> target;
   static void Reflect(TypeBuilder<LinkSO>& t) { t.Field("target", &LinkSO::target).Required(); }
 };
-class NeedsLink : public Component {
+class NeedsLink final : public Component {
  public:
   std::shared_ptr<LinkSO> link;
   static void Reflect(TypeBuilder<NeedsLink>& t) { t.Field("link", &NeedsLink::link).Required(); }

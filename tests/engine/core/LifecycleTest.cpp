@@ -62,7 +62,7 @@ class Recorder : public Component {
 };
 
 // Same calls, registered to run before every order-0 type.
-class EarlyRecorder : public Recorder {
+class EarlyRecorder final : public Recorder {
  public:
   static void Reflect(TypeBuilder<EarlyRecorder>& t) { t.Base<Recorder>().Order(-10); }
 };

@@ -41,7 +41,7 @@ std::unique_ptr<DesktopWindow> Open(DesktopWindow::Options o = {}, bool keepSize
 }
 
 // Sets an environment variable for the scope and restores it afterwards.
-class EnvVar {
+class EnvVar final {
  public:
   EnvVar(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;

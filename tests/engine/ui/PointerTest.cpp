@@ -8,7 +8,7 @@
 namespace uitest {
 namespace {
 
-class Tappable : public Component, public TapHandler {
+class Tappable final : public Component, public TapHandler {
  public:
   int taps = 0;
   void OnTap() override { ++taps; }

@@ -9,7 +9,7 @@
 namespace uitest {
 namespace {
 
-class Counter : public Component, public TapHandler {
+class Counter final : public Component, public TapHandler {
  public:
   int pokes = 0, taps = 0;
   void Poke(int by) { pokes += by; }

@@ -19,7 +19,7 @@ namespace {
 std::vector<std::string> gCalls;
 
 // Stands for a screen controller whose back action the scene binds to the watcher.
-class BackTarget : public Component {
+class BackTarget final : public Component {
  public:
   void Back() { gCalls.push_back("configured"); }
   static void Reflect(TypeBuilder<BackTarget>& t) { t.Op("Back", &BackTarget::Back); }

@@ -20,7 +20,7 @@ using namespace engine;
 
 namespace {
 
-class Marker : public Component {
+class Marker final : public Component {
  public:
   int value = 0;
   static void Reflect(TypeBuilder<Marker>& t) { t.Field("value", &Marker::value); }
@@ -28,7 +28,7 @@ class Marker : public Component {
 
 class OtherMarker : public Component {};
 
-class SharedSettingsSO : public SingletonAsset<SharedSettingsSO> {
+class SharedSettingsSO final : public SingletonAsset<SharedSettingsSO> {
  public:
   int level = 0;
   static void Reflect(TypeBuilder<SharedSettingsSO>& t) {
