@@ -34,7 +34,8 @@ set(PAIRS_WEB_CONTENT_DIR ${CMAKE_SOURCE_DIR}/build/content
     CACHE PATH "Content pack preloaded into the browser build")
 
 # pairs_web_program(TARGET): links TARGET as TARGET.js + TARGET.wasm + TARGET.data for the page
-# (and for node, which runs it headless), with the content pack at /content of its file system.
+# (and for node, which runs it headless), with the content pack at /content of its file system:
+# the program's working folder there is the root, so its default content folder is that one.
 function(pairs_web_program target)
   set(pack ${PAIRS_WEB_CONTENT_DIR})
   if(NOT EXISTS ${pack}/manifest.json)
@@ -49,7 +50,7 @@ function(pairs_web_program target)
   set(files)
   foreach(entry ${entries})
     file(REAL_PATH ${pack}/${entry} real)
-    list(APPEND preload "SHELL:--preload-file ${real}@/content/${entry}")
+    list(APPEND preload "SHELL:--preload-file \"${real}@/content/${entry}\"")
     if(IS_DIRECTORY ${real})
       file(GLOB_RECURSE inside CONFIGURE_DEPENDS ${real}/*)
       list(APPEND files ${inside})
