@@ -5,6 +5,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/ui/UiTweens.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/Board.h"
@@ -79,6 +80,8 @@ void Game::Reflect(engine::TypeBuilder<Game>& t) {
 
 void RandomVO::SetNextPlaybackTime() {
   nextPlaybackTime_ = static_cast<float>(engine::Time::time()) + engine::Random::Range(minPeriod * 60, maxPeriod * 60);
+  // OnFrame watches the clock: a still board must still get a frame then.
+  object()->world().RequestFrameAt(nextPlaybackTime_);
 }
 
 void RandomVO::OnFrame() {
