@@ -99,6 +99,8 @@ void Game::Reflect(engine::TypeBuilder<Game>& t) {
 void RandomVO::SetNextPlaybackTime() {
   nextPlaybackTime_ = static_cast<float>(engine::Time::time()) +
                       engine::Random::Range(minPeriod * 60, maxPeriod * 60);
+  // OnFrame watches the clock: a still board must still get a frame then.
+  object()->world().RequestFrameAt(nextPlaybackTime_);
 }
 
 void RandomVO::OnFrame() {

@@ -42,7 +42,7 @@ void UnzoomOnNarrowViewports::Rescale() {
 void UnzoomOnNarrowViewports::SetSize(float size) {
   if (camera->orthographicSize == size) return;
   camera->orthographicSize = size;
-  engine::ChangeCounter::Mark();  // the camera is a plain field: tell the frame to redraw
+  MarkChanged();  // the camera is a plain field: tell the frame to redraw
 }
 
 void UnzoomOnNarrowViewports::Reflect(engine::TypeBuilder<UnzoomOnNarrowViewports>& t) {

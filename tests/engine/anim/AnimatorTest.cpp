@@ -143,9 +143,9 @@ TEST_F(AnimatorTest, CurvesMoveADescendantAlongTheClipAndLeaveTheRestAlone) {
   Frames(1);
   EXPECT_NEAR(target.localPosition().x, 2, 1e-5);
   // ...but setting unchanged values does not ask for a new drawing.
-  std::uint64_t before = ChangeCounter::Value();
+  std::uint64_t before = engine->world().changes().Value();
   Frames(3);
-  EXPECT_EQ(ChangeCounter::Value(), before);
+  EXPECT_EQ(engine->world().changes().Value(), before);
 }
 
 TEST_F(AnimatorTest, LoopingClipStartsOverAtItsEnd) {

@@ -290,7 +290,7 @@ TEST_F(PointerTest, AWidgetAboveAColliderTakesTheTap) {
 
 TEST_F(PointerTest, ACallInTheSameFrameAgainDoesNothing) {
   // The engine may call the dispatch itself: a second call in one frame must not click twice.
-  engine->AddSystem(FramePhase::Input, [this] { DispatchPointer(world()); });
+  engine->AddSystem(FramePhase::Input, [this] { engine->pointer().Dispatch(world()); });
   MakeButton("A", {0, 0}, {100, 100});
   Tappable* card = MakeCard(world(), {2, 0, 0});
   Click(Px(0, 0));
