@@ -139,6 +139,21 @@ TEST_F(EngineFrameTest, AWaitThatHasComeCountsNoLonger) {
   EXPECT_EQ(engine->SecondsUntilNextFrame(), kNever);
 }
 
+// A frame that changed what is shown is followed by one more: code that read the scene from
+// OnFrame before the change was made sees it then.
+TEST_F(EngineFrameTest, AFrameThatChangedTheSceneIsFollowedByOneMore) {
+  SceneObject* thing = engine->world().CreateObject("Thing");
+  bool move = true;
+  engine->AddSystem(FramePhase::AfterRoutines, [&] {
+    if (move) thing->transform().SetLocalPosition({1, 2, 3});
+  });
+  Step();
+  EXPECT_EQ(engine->SecondsUntilNextFrame(), 0);
+  move = false;
+  Step();
+  EXPECT_EQ(engine->SecondsUntilNextFrame(), kNever);
+}
+
 // Services hand over what arrived before routines resume, so the routine that waited for it
 // goes on in that same frame; the input phase comes first and the after-routines phase last.
 TEST_F(EngineFrameTest, ServicesRunBeforeRoutinesResume) {
