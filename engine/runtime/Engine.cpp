@@ -85,6 +85,7 @@ void Engine::RunSystems(FramePhase phase) {
 std::int64_t Engine::frame() const { return Time::frameCount(); }
 
 void Engine::Step(float dt, const InputFrame& input) {
+  const std::uint64_t changesBefore = world_->changes().Value();
   Time::BeginFrame(dt);
   Input::BeginFrame(input);
   world_->ApplyPendingSceneLoad();
@@ -99,9 +100,12 @@ void Engine::Step(float dt, const InputFrame& input) {
   RunSystems(FramePhase::AfterRoutines);
   audio_->Update(Time::realtimeSinceStartup());
   world_->EndFrame();
+  changedInLastStep_ = world_->changes().Value() != changesBefore;
 }
 
 double Engine::SecondsUntilNextFrame() {
+  // Code that reads the scene from OnFrame may have run before the change it should see.
+  if (changedInLastStep_) return 0;
   if (tweens().ActiveCount() > 0 || AnimatorsNeedFrames(*world_)) return 0;
   const RoutineScheduler::Wake wake = routines_.NextWake();
   if (wake.nextFrame) return 0;

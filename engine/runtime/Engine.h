@@ -67,7 +67,9 @@ class Engine final {
 
   // Seconds of real time, from the clock of the last frame, until the engine needs its next
   // frame: 0 while anything moves frame by frame (a tween, an animator, a routine waiting for
-  // the next frame, a scene load, a first frame to run, a wake query that says so); the time
+  // the next frame, a scene load, a first frame to run, a wake query that says so), and after a
+  // frame that changed what is shown (so that code reading the scene from OnFrame before the
+  // change was made sees it in one more frame); the time
   // of the earliest wait (routines, requested frames, wake queries) otherwise; infinity when
   // only input can change anything. Game-time waits are turned into real time by the time
   // scale (and never come at a scale of 0).
@@ -95,6 +97,7 @@ class Engine final {
   std::vector<std::pair<FramePhase, System>> systems_;
   std::vector<WakeQuery> wakeQueries_;
   bool interactive_ = false;
+  bool changedInLastStep_ = false;
   void RunSystems(FramePhase phase);
 };
 

@@ -22,7 +22,6 @@
 #include "engine/core/Time.h"
 #include "engine/runtime/Engine.h"
 #include "flow/Home.h"
-#include "flow/VeltPlayerApp.h"
 #include "game/Board.h"
 #include "game/Card.h"
 #include "game/Game.h"
@@ -66,8 +65,7 @@ class DesktopGame final {
   }
   ~DesktopGame() {
     engine_.reset();
-    GameController::ResetForTests();
-    VeltPlayerApp::ResetForTests();
+    testsupport::ResetSystemState();
   }
 
   engine::World& world() { return engine_->world(); }

@@ -347,6 +347,37 @@ TEST_F(AnimatorTest, TriggersMoveBetweenStates) {
   EXPECT_EQ(log.CountContaining("'jump'", LogLevel::Warning), 1);
 }
 
+// The main loop sleeps while no animator will change anything: a held pose, or a set trigger
+// that leads nowhere from the current state, needs no frames; a state just entered, one that
+// plays, or a trigger that leads out of the current state does.
+TEST_F(AnimatorTest, OnlyAnAnimatorThatWillChangeSomethingNeedsFrames) {
+  Clip("hold", R"({"length": 0.5})");
+  Clip("go", R"({"length": 0.5})");
+  Animator* a = MakeArm(Controller(R"({"default": "Hold",
+    "states": [{"name": "Hold", "clip": "anim/hold.json"},
+               {"name": "Go", "clip": "anim/go.json", "next": "Hold"}],
+    "transitions": [{"from": "Hold", "trigger": "go", "to": "Go"},
+                    {"from": "Go", "trigger": "back", "to": "Hold"}]})"));
+  auto needs = [&] { return AnimatorsNeedFrames(engine->world()); };
+  EXPECT_TRUE(needs()) << "just entered";
+  Frames(2);
+  EXPECT_FALSE(needs()) << "holds its pose";
+  a->SetTrigger("back");
+  EXPECT_FALSE(needs()) << "no way out of Hold with this trigger";
+  a->ResetTrigger("back");
+  a->SetTrigger("go");
+  EXPECT_TRUE(needs());
+  Frames(1);
+  EXPECT_EQ(a->currentState(), "Go");
+  EXPECT_TRUE(needs()) << "plays";
+  Frames(3);
+  EXPECT_EQ(a->currentState(), "Hold");
+  EXPECT_FALSE(needs());
+  a->Play("Go");
+  a->Stop();
+  EXPECT_FALSE(needs()) << "stopped";
+}
+
 TEST_F(AnimatorTest, TimeLeftAtAClipsEndCarriesIntoTheNextState) {
   Clip("short", R"({"length": 0.5})");
   Clip("long",
