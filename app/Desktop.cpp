@@ -68,7 +68,11 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
     wo.height = o.windowHeight;
     wo.rememberSize = false;
   }
-  engine.services().SetPreferences(desktop::OpenUserPreferences("pairs", s.preferencesPath));
+  // A run that remembers nothing (a fixed-step run, a test) leaves the user's preference file
+  // alone and keeps the engine's store.
+  if ((s.rememberSize && !fixedStep) || !s.preferencesPath.empty()) {
+    engine.services().SetPreferences(desktop::OpenUserPreferences("pairs", s.preferencesPath));
+  }
   wo.services = &engine.services();
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;

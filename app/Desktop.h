@@ -35,7 +35,7 @@ struct DesktopSettings {
   int width = 1280, height = 720;
   bool rememberSize = true;
   // The preference file (the window size is one of its values); "" for the one in the user's
-  // configuration folder.
+  // configuration folder, which a run that remembers nothing leaves alone.
   std::string preferencesPath;
   // Steps by a fixed 1/60 s as fast as frames run, silent, drawing only the pictures asked for
   // (what a --screenshot run does), so that a test sees the same frames on every run.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/File.h"
 #include "engine/core/Log.h"
 
@@ -221,11 +222,21 @@ bool SavePng(const Texture& texture, const std::string& path, std::string* error
                 texture.GetPixels().data() + static_cast<std::size_t>(w) * (h - 1 - y),
                 static_cast<std::size_t>(w) * sizeof(Color32));
   }
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), w * 4)) {
-    SetError(error, Format("cannot write {0}", path));
+  // Encoded in memory and written whole, so a failed write never leaves half a picture.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, flipped.data(), w * 4)) {
+    SetError(error, Format("cannot write {0}: the picture cannot be encoded", path));
     return false;
   }
-  return true;
+  // A picture anyone may look at, into a folder that must exist (a mistyped one is an error).
+  AtomicWriteOptions picture;
+  picture.permissions = 0644;
+  picture.createFolders = false;
+  return WriteFileAtomically(path, png, error, picture);
 }
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, Vec2 pivot, float pixelsPerUnit) {
