@@ -22,6 +22,10 @@ std::uint64_t NextTextureId() {
   return next++;
 }
 
+std::size_t PixelCount(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
 std::uint8_t ToByte(float v) {
   float c = Clamp01(v) * 255.0f;
   return static_cast<std::uint8_t>(std::lround(c));
@@ -35,21 +39,39 @@ Color ToColor(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a
 
 Texture::Texture(int width, int height)
     : id_(NextTextureId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  pixels_.resize(PixelCount(width_, height_));
 }
 
-Texture::Texture(int width, int height, std::vector<Color32> pixels) : Texture(width, height) {
-  SetPixels(std::move(pixels));
+Texture::Texture(int width, int height, std::vector<Color32> pixels)
+    : id_(NextTextureId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+  if (pixels.size() == PixelCount(width_, height_)) {
+    pixels_ = std::move(pixels);
+  } else {
+    pixels_.resize(PixelCount(width_, height_));
+  }
+}
+
+const std::vector<Color32>& Texture::GetPixels() const {
+  RestorePixels();
+  return pixels_;
+}
+
+Color32* Texture::data() {
+  Own();
+  return pixels_.data();
 }
 
 bool Texture::SetPixels(std::vector<Color32> pixels) {
-  if (pixels.size() != pixels_.size()) return false;
+  if (pixels.size() != PixelCount(width_, height_)) return false;
   pixels_ = std::move(pixels);
+  released_ = false;
+  file_.reset();
   return true;
 }
 
 Color32 Texture::GetPixel(int x, int y) const {
   if (empty()) return {0, 0, 0, 0};
+  RestorePixels();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   return pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y];
@@ -57,7 +79,19 @@ Color32 Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Own();
   pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y] = c;
+}
+
+void Texture::PixelsUploaded() const {
+  if (!file_ || readable_ || released_) return;
+  std::vector<Color32>().swap(pixels_);
+  released_ = true;
+}
+
+void Texture::Own() {
+  RestorePixels();
+  file_.reset();
 }
 
 Color Texture::GetPixelBilinear(float u, float v) const {
@@ -90,16 +124,15 @@ namespace {
 
 constexpr int kMaxPictureSide = 16384;
 
-std::shared_ptr<Texture> FromDecoded(unsigned char* data, int w, int h) {
-  auto texture = std::make_shared<Texture>(w, h);
-  Color32* out = texture->data();
-  // stb gives the top row first; our textures start with the bottom row.
+// stb gives the top row first; our textures start with the bottom row.
+std::vector<Color32> FlippedRows(const unsigned char* data, int w, int h) {
+  std::vector<Color32> out(PixelCount(w, h));
   std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < h; ++y) {
-    std::memcpy(out + static_cast<std::size_t>(w) * (h - 1 - y),
+    std::memcpy(out.data() + static_cast<std::size_t>(w) * (h - 1 - y),
                 data + rowBytes * static_cast<std::size_t>(y), rowBytes);
   }
-  return texture;
+  return out;
 }
 
 void SetError(std::string* error, std::string text) {
@@ -127,39 +160,77 @@ bool PngChunksFit(const unsigned char* data, std::size_t size) {
 
 static_assert(sizeof(Color32) == 4, "pixels are handed to stb and GL as packed RGBA bytes");
 
+namespace {
+
+// Decodes a picture file, bottom row first. False with the reason when it is not a readable
+// picture of a size we take.
+bool DecodePicture(const std::vector<unsigned char>& file, int& w, int& h,
+                   std::vector<Color32>& pixels, std::string* error) {
+  if (file.empty()) {
+    SetError(error, "empty picture data");
+    return false;
+  }
+  if (file.size() > static_cast<std::size_t>(0x7fffffff)) {
+    SetError(error, "picture data too large");
+    return false;
+  }
+  int channels = 0;
+  const stbi_uc* bytes = file.data();
+  int len = static_cast<int>(file.size());
+  if (!PngChunksFit(bytes, file.size())) {
+    SetError(error, "a PNG chunk claims more bytes than the file has");
+    return false;
+  }
+  if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
+    SetError(error, Format("not a readable picture ({0})", stbi_failure_reason()));
+    return false;
+  }
+  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
+    SetError(error, Format("picture size {0}x{1} is out of range", w, h));
+    return false;
+  }
+  unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
+  if (decoded == nullptr) {
+    SetError(error, Format("cannot decode the picture ({0})", stbi_failure_reason()));
+    return false;
+  }
+  pixels = FlippedRows(decoded, w, h);
+  stbi_image_free(decoded);
+  return true;
+}
+
+}  // namespace
+
+void Texture::RestorePixels() const {
+  if (!released_) return;
+  released_ = false;
+  int w = 0, h = 0;
+  std::string why;
+  if (!DecodePicture(*file_, w, h, pixels_, &why) || w != width_ || h != height_) {
+    // The same bytes decoded before; only a failing allocation can make this happen.
+    Log::Warning(
+        Format("A picture could not be decoded again ({0}); it reads as transparent.", why));
+    pixels_.assign(PixelCount(width_, height_), Color32{});
+  }
+}
+
+std::shared_ptr<Texture> ReadTexture(std::vector<unsigned char> bytes, std::string* error) {
+  int w = 0, h = 0;
+  std::vector<Color32> pixels;
+  if (!DecodePicture(bytes, w, h, pixels, error)) return nullptr;
+  auto texture = std::make_shared<Texture>(w, h, std::move(pixels));
+  texture->file_ = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
+  return texture;
+}
+
 std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
                                                std::string* error) {
   if (data == nullptr || size == 0) {
     SetError(error, "empty picture data");
     return nullptr;
   }
-  if (size > static_cast<std::size_t>(0x7fffffff)) {
-    SetError(error, "picture data too large");
-    return nullptr;
-  }
-  int w = 0, h = 0, channels = 0;
-  const auto* bytes = static_cast<const stbi_uc*>(data);
-  int len = static_cast<int>(size);
-  if (!PngChunksFit(bytes, size)) {
-    SetError(error, "a PNG chunk claims more bytes than the file has");
-    return nullptr;
-  }
-  if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
-    SetError(error, Format("not a readable picture ({0})", stbi_failure_reason()));
-    return nullptr;
-  }
-  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
-    SetError(error, Format("picture size {0}x{1} is out of range", w, h));
-    return nullptr;
-  }
-  unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
-  if (decoded == nullptr) {
-    SetError(error, Format("cannot decode the picture ({0})", stbi_failure_reason()));
-    return nullptr;
-  }
-  auto texture = FromDecoded(decoded, w, h);
-  stbi_image_free(decoded);
-  return texture;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return ReadTexture(std::vector<unsigned char>(bytes, bytes + size), error);
 }
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error) {
@@ -169,7 +240,7 @@ std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error
     return nullptr;
   }
   std::string reason;
-  auto texture = LoadTextureFromMemory(bytes.data(), bytes.size(), &reason);
+  auto texture = ReadTexture(std::move(bytes), &reason);
   if (!texture) SetError(error, Format("{0}: {1}", path, reason));
   return texture;
 }
