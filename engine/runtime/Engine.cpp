@@ -2,11 +2,11 @@
 #include "engine/runtime/Engine.h"
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/RecordingAudioDevice.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/render/Render.h"
 #include "engine/runtime/Loaders.h"
 #include "engine/ui/Ui.h"
