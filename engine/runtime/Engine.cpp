@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "engine/anim/Animator.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/RecordingAudioDevice.h"
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
-#include "engine/audio/AudioSource.h"
 #include "engine/render/Render.h"
 #include "engine/runtime/detail/Loaders.h"
 #include "engine/ui/Ui.h"

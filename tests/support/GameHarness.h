@@ -52,7 +52,8 @@ class GameHarness final {
   explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
       : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {
     // The tests read what played and when.
-    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(engine::RecordingAudioDevice::kStandardRecord));
+    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(
+        engine::RecordingAudioDevice::kStandardRecord));
   }
   ~GameHarness() {
     backend_.reset();
