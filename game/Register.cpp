@@ -2,8 +2,8 @@
 #include "game/Register.h"
 
 #include "game/Board.h"
-#include "game/Context.h"
 #include "game/Card.h"
+#include "game/Context.h"
 #include "game/Dashboard.h"
 #include "game/Game.h"
 #include "game/GameConfig.h"
@@ -18,5 +18,6 @@ void RegisterGameTypes() {
   engine::RegisterComponent<Dashboard>("Dashboard");
   engine::RegisterComponent<Game>("Game");
   engine::RegisterComponent<RandomVO>("RandomVO");
+  engine::RegisterComponent<ClearedTableCheer>("ClearedTableCheer");
   engine::RegisterComponent<GameDevBuildOnly>("GameDevBuildOnly");
 }

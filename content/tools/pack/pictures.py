@@ -475,16 +475,17 @@ def panel(slot):
                          "score_rect_px": list(PANEL_SCORE)})
 
 
-AVATAR = 160
+AVATAR = 256  # drawn on a 160 grid and scaled up, sharp also where an avatar is shown large
 
 
 def avatar(slot, emoji):
     light, mid, dark = SLOT[slot]
-    c = AVATAR / 2
-    body = ('<circle cx="{0}" cy="{0}" r="74" fill="#FFFFFF"/>'
+    c = 80
+    body = ('<g transform="scale({2})">'
+            '<circle cx="{0}" cy="{0}" r="74" fill="#FFFFFF"/>'
             '<circle cx="{0}" cy="{0}" r="70" fill="none" stroke="{1}" '
-            'stroke-width="8"/>'.format(c, mid) +
-            emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_"))
+            'stroke-width="8"/>'.format(c, mid, AVATAR / 160) +
+            emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_") + '</g>')
     return Picture("sprites/ui/avatar{}.png".format(slot), "avatar", AVATAR, AVATAR,
                    document(AVATAR, AVATAR, body), colors=256, meta={"slot": slot})
 
