@@ -202,4 +202,20 @@ TEST_F(HomeTest, TheButtonToPressPulsesAfterAQuietSpell) {
   EXPECT_NEAR(play.localScale().x, normal.x, 1e-4f);
 }
 
+// The table buttons tell small from large at a glance: each is larger than the one before.
+TEST_F(HomeTest, TableButtonsGrowWithTheTable) {
+  SkipJingleToHome();
+  GoTo(State::TableSetup);
+  h().Seconds(0.5f);
+  float last = 0;
+  for (engine::Button* b : {home()->buttonTableSmall.get(), home()->buttonTableMedium.get(),
+                            home()->buttonTableLarge.get()}) {
+    const engine::Image* image = b->GetComponent<engine::Image>();
+    ASSERT_NE(image, nullptr);
+    const float width = image->rectTransform()->size().x * b->transform().lossyScale().x;
+    EXPECT_GT(width, last * 1.1f) << b->object()->name();
+    last = width;
+  }
+}
+
 }  // namespace

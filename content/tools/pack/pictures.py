@@ -349,9 +349,10 @@ BUTTON_COLOURS = {
     "play": ("#7BE36E", "#33B24A", "#1F7F33"),
     "one_player": SLOT[0],
     "two_players": SLOT[1],
-    "table_small": ("#C39BFF", "#8B5CF0", "#5E35B8"),
+    # The tables grow darker with their size, and carry one, two or three stars.
+    "table_small": ("#D9C2FF", "#A883F5", "#7452C9"),
     "table_medium": ("#C39BFF", "#8B5CF0", "#5E35B8"),
-    "table_large": ("#C39BFF", "#8B5CF0", "#5E35B8"),
+    "table_large": ("#A77BFA", "#6D3FE0", "#44209E"),
     "home": ("#5EE0D2", "#17A99B", "#0C7369"),
     "replay": ("#FFD55C", "#F5A000", "#B86E00"),
 }
@@ -380,6 +381,17 @@ def _grid(cols, rows, box_w, box_h, cx, cy):
     return "".join(out)
 
 
+# Table buttons: the grid of the table, and stars that say "small, bigger, biggest" without words.
+TABLES = {"table_small": (3, 2, 78, 1), "table_medium": (4, 3, 92, 2),
+          "table_large": (6, 4, 110, 3)}
+
+
+def _stars(count, cx, cy, r=15, gap=34):
+    first = cx - gap * (count - 1) / 2
+    return "".join('<path d="{}" stroke="currentColor" stroke-width="4" stroke-linejoin="round"/>'
+                   .format(star_path(first + i * gap, cy, r, r * 0.48)) for i in range(count))
+
+
 def _icon(name, cx, cy):
     if name == "play":
         return ('<path d="M{},{} L{},{} L{},{} Z" stroke="currentColor" stroke-width="16" '
@@ -391,12 +403,9 @@ def _icon(name, cx, cy):
         front = _person(cx - 20, cy + 2, 1.05)
         return (_person(cx + 24, cy - 8, 1.0) +
                 '<g stroke="url(#bfill)" stroke-width="7">{}</g>'.format(front) + front)
-    if name == "table_small":
-        return _grid(3, 2, 96, 84, cx, cy)
-    if name == "table_medium":
-        return _grid(4, 3, 104, 84, cx, cy)
-    if name == "table_large":
-        return _grid(6, 4, 112, 84, cx, cy)
+    if name in TABLES:
+        cols, rows, width, stars = TABLES[name]
+        return _stars(stars, cx, cy - 36) + _grid(cols, rows, width, 54, cx, cy + 20)
     if name == "home":
         # Roof, walls and a door opening, as one outline.
         return ('<path d="M{0},{1} L{2},{3} Q{4},{5} {6},{7} L{8},{7} L{8},{9} L{10},{9} '
