@@ -58,7 +58,8 @@ def card_face(subject, emoji):
             emoji.place(CARDS[subject], cx - size / 2, cy - size / 2, size, "e_"))
     return Picture("sprites/cards/{}.png".format(subject), "card_face", CARD, CARD,
                    document(CARD, CARD, body, defs), colors=256,
-                   meta={"subject": subject, "card_rect": list(_CARD_BOX[:4])})
+                   meta={"subject": subject, "card_rect": list(_CARD_BOX[:4]),
+                         "picture_rect": [cx - size / 2, cy - size / 2, size, size]})
 
 
 def paw(cx, cy, scale, fill, opacity=1.0, rotate=0.0):
@@ -102,9 +103,15 @@ def card_back():
 
 # --- bear arm --------------------------------------------------------------------------------
 
-ARM_W, ARM_H = 320, 900
+# The arm is long enough to reach a card of the top row from beyond the bottom edge of a 4:3
+# screen, so that it never ends in sight.
+ARM_W, ARM_H = 320, 2200
+ARM_ELBOW = 920  # where the arm stops widening and goes on straight
 ARM_PAW = (160, 214)  # centre of the palm in the picture, pixels from the top left
+ARM_PIVOT_FROM_TOP = 90  # the point the game places at the card (the scene's sprite pivot)
 _TOE_ANGLES = (-152, -114, -66, -28)
+# The top of the highest toe, fur included (the fur filter displaces the outline by up to 6 px).
+ARM_TOE_TOP = int(min(ARM_PAW[1] + 104 * math.sin(math.radians(a)) for a in _TOE_ANGLES) - 38 - 6)
 
 
 def _shade(hex_colour, factor):
@@ -128,9 +135,9 @@ def bear_arm(slot, base):
     follow the arm and fan out over the paw, lit from the upper left."""
     cx, cy = ARM_PAW
     # Paw: a broad rounded pad with four toe lumps on top; arm: widening towards the elbow.
-    silhouette = ('M52,{h} C58,720 74,520 92,336 C58,312 44,270 46,222 C48,150 96,104 160,104 '
-                  'C224,104 272,150 274,222 C276,270 262,312 228,336 C246,520 262,720 268,{h} Z'
-                  .format(h=ARM_H + 20))
+    silhouette = ('M52,{h} L52,{e} C58,720 74,520 92,336 C58,312 44,270 46,222 C48,150 96,104 '
+                  '160,104 C224,104 272,150 274,222 C276,270 262,312 228,336 C246,520 262,720 '
+                  '268,{e} L268,{h} Z'.format(h=ARM_H + 20, e=ARM_ELBOW))
     toes = "".join('<circle cx="{:.1f}" cy="{:.1f}" r="38"/>'.format(*_polar((cx, cy), 104, a))
                    for a in _TOE_ANGLES)
     dark, darker = _shade(base, 0.7), _shade(base, 0.5)
@@ -150,7 +157,7 @@ def bear_arm(slot, base):
         radial("padg", [(0, "#F4A0AE"), (1, "#CC6474")], 0.42, 0.32, 0.75))
     rng = random.Random(100 + slot)
     strands = []
-    for _ in range(1100):
+    for _ in range(1100 * ARM_H // 900):
         x, y = rng.uniform(40, 280), rng.uniform(80, ARM_H)
         if y < 330:
             # Over the paw the fur radiates from the palm.
@@ -201,6 +208,7 @@ def bear_arm(slot, base):
     return Picture("sprites/arm/arm{}.png".format(slot), "arm", ARM_W, ARM_H,
                    document(ARM_W, ARM_H, body, defs), colors=256, dither=True,
                    meta={"slot": slot, "paw_centre_px": list(ARM_PAW),
+                         "pivot_from_top_px": ARM_PIVOT_FROM_TOP, "toe_top_px": ARM_TOE_TOP,
                          "direction": "the arm enters from the bottom edge of the picture"})
 
 

@@ -1,11 +1,15 @@
 // The board on the real game screen: where and in which order the cards are dealt, which taps
 // start a turn, and how the next pair turns back the previous mismatch.
 #include <algorithm>
+#include <fstream>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Time.h"
+#include "engine/render/Render.h"
 #include "engine/ui/TransformTweens.h"
 #include "tests/game/support/GameScreenFixture.h"
 
@@ -292,6 +296,70 @@ TEST_F(BoardTest, NextPairTurnsTheWaitingMismatchBack) {
     EXPECT_TRUE(Idle(a));
     EXPECT_TRUE(Idle(b));
     EXPECT_TRUE(next->frontFacing()) << "the new pair's first card stays up";
+  }
+}
+
+// The paw of the arm, as drawn: where the tip of its toes and the far end of the arm are in the
+// world, from the arm picture's measures in the content pack's manifest.
+struct PawReach {
+  Vec3 toes, armEnd;
+};
+PawReach Reach(const BearArm& arm) {
+  static const nlohmann::json manifest = [] {
+    nlohmann::json m;
+    std::ifstream(testsupport::ContentDir() + "/manifest.json") >> m;
+    return m;
+  }();
+  const engine::SpriteRenderer* paw =
+      arm.object()->GetComponentInChildren<engine::SpriteRenderer>();
+  const engine::Sprite& sprite = *paw->sprite();
+  int toeTop = -1;
+  for (const auto& f : manifest["files"])
+    if (f.value("kind", "") == "arm" && f.value("slot", -1) == 0)
+      toeTop = f.value("toe_top_px", -1);
+  EXPECT_GE(toeTop, 0) << "the manifest gives the arm's toes";
+  const engine::Transform& t = paw->transform();
+  const float unit = t.lossyScale().y / sprite.pixelsPerUnit;
+  const float pivotFromTop = (1 - sprite.pivot.y) * sprite.rect.height;
+  const Vec3 up = t.rotation().Rotate(Vec3{0, 1, 0});
+  return {t.position() + up * ((pivotFromTop - static_cast<float>(toeTop)) * unit),
+          t.position() - up * (sprite.pivot.y * sprite.rect.height * unit)};
+}
+
+// Once the paw has reached the card it turned, it rests below the card's picture, on every
+// table, so that the child sees the picture come up; the arm always comes in from beyond the
+// bottom edge of the screen, a 4:3 one included, whether it deals or reaches the top row.
+TEST_F(BoardTest, ThePawLeavesThePictureFreeAndTheArmComesFromBeyondTheScreen) {
+  for (int table : {0, 1, 2}) {
+    for (GameType type : {GameType::Multiplayer, GameType::Singleplayer}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "table " << table << (type == GameType::Singleplayer ? ", one player" : ""));
+      Open(type, table, 0, 3);
+      // The bottom of the view of a 4:3 screen, the tallest the game unzooms to.
+      const float view = -engine::Camera::main()->orthographicSize * (16.0f / 9.0f) / (4.0f / 3.0f);
+      BearArm& dealer = *board().bearArm[1];
+      h().Seconds(0.5f);  // the deal's arm is up
+      EXPECT_LT(Reach(dealer).armEnd.y, view) << "the dealing arm";
+      ASSERT_TRUE(WaitReady());
+      std::vector<Card*> cards = board().cards();
+      for (Card* card :
+           {cards.front(), cards.back()}) {  // the first of the bottom and the last of the top row
+        if (!Idle(card)) continue;
+        BearArm& arm = *board().bearArm[static_cast<size_t>(GameController::activePlayer)];
+        Tap(card);
+        ASSERT_TRUE(
+            Until([&] { return Arm(GameController::activePlayer)->currentState() == "Uncover"; }, 1,
+                  "the arm"));
+        h().Seconds(0.3f);  // the paw rests at the card
+        const PawReach reach = Reach(arm);
+        const engine::Sprite& face = *card->CardDef()->visualFront;
+        const float pictureBottom = card->transform().position().y -
+                                    (92.0f / face.pixelsPerUnit) * card->transform().lossyScale().y;
+        EXPECT_LT(reach.toes.y, pictureBottom) << "the toes below the picture";
+        EXPECT_LT(reach.armEnd.y, view) << "the arm's end beyond the bottom edge";
+        WaitTurned(card);
+      }
+    }
   }
 }
 
