@@ -5,6 +5,7 @@
 #include "game/Card.h"
 #include "game/Context.h"
 #include "game/Dashboard.h"
+#include "game/DiscardPile.h"
 #include "game/Game.h"
 #include "game/GameConfig.h"
 
@@ -14,6 +15,7 @@ void RegisterGameTypes() {
   engine::RegisterComponent<BearArm>("BearArm");
   engine::RegisterComponent<Board>("Board");
   engine::RegisterComponent<Card>("Card");
+  engine::RegisterComponent<DiscardPile>("DiscardPile");
   engine::RegisterComponent<DashboardPlayer>("DashboardPlayer");
   engine::RegisterComponent<Dashboard>("Dashboard");
   engine::RegisterComponent<Game>("Game");

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/render/Render.h"
 #include "engine/ui/TransformTweens.h"
+#include "game/DiscardPile.h"
 #include "tests/game/support/GameScreenFixture.h"
 
 namespace {
@@ -358,6 +359,56 @@ TEST_F(BoardTest, ThePawLeavesThePictureFreeAndTheArmComesFromBeyondTheScreen) {
         EXPECT_LT(reach.toes.y, pictureBottom) << "the toes below the picture";
         EXPECT_LT(reach.armEnd.y, view) << "the arm's end beyond the bottom edge";
         WaitTurned(card);
+      }
+    }
+  }
+}
+
+// What a player found stays in sight: each card of a found pair leaves its picture on the pile it
+// flew to, smaller, in the pile's next place: the scorer's pile in the two-player game, a row
+// in the one-player game.
+TEST_F(BoardTest, FoundPairsStayInSightOnThePileTheyFlewTo) {
+  for (GameType type : {GameType::Multiplayer, GameType::Singleplayer}) {
+    const bool two = type == GameType::Multiplayer;
+    SCOPED_TRACE(two ? "two players" : "one player");
+    Open(type, gametest::kMediumTable, 0, 8);
+    ASSERT_TRUE(WaitReady());
+    std::vector<int> found(2, 0);  // pairs by slot
+    for (const char* move : {"M", "X", "M", "M"}) {
+      const bool match = *move == 'M';
+      const int slot = GameController::activePlayer;
+      auto [a, b] = FindPair(match);
+      ASSERT_NE(a, nullptr);
+      const CardRef def = a->CardDef();
+      Uncover(a, b);
+      if (!match) {
+        ASSERT_TRUE(Until([&] { return Idle(a) && Idle(b); }, 3, "the miss to turn back"));
+        continue;
+      }
+      FlyAway({a, b});
+      h().Seconds(0.4f);  // the pictures glide to their places
+      ++found[static_cast<size_t>(slot)];
+      const DiscardPile& pile =
+          *(two ? board().mpDiscardAnchor[static_cast<size_t>(slot)] : board().spDiscardAnchor)
+               ->object()
+               ->GetComponent<DiscardPile>();
+      const std::vector<engine::Transform*> pictures = pile.pictures();
+      const int pairs = two ? found[static_cast<size_t>(slot)] : found[0] + found[1];
+      ASSERT_EQ(static_cast<int>(pictures.size()), 2 * pairs);
+      for (int k = 2 * pairs - 2; k < 2 * pairs; ++k) {
+        const engine::Transform& t = *pictures[static_cast<size_t>(k)];
+        EXPECT_EQ(t.object()->GetComponent<engine::SpriteRenderer>()->sprite(), def->visualFront);
+        EXPECT_LT(engine::Length(t.position() - pile.transform().TransformPoint(pile.Place(k))),
+                  1e-3f);
+        EXPECT_NEAR(t.lossyScale().x, pile.pictureScale, 1e-3f);
+      }
+      if (two) {
+        const DiscardPile& other = *board()
+                                        .mpDiscardAnchor[static_cast<size_t>(1 - slot)]
+                                        ->object()
+                                        ->GetComponent<DiscardPile>();
+        EXPECT_EQ(static_cast<int>(other.pictures().size()),
+                  2 * found[static_cast<size_t>(1 - slot)]);
       }
     }
   }
