@@ -122,6 +122,19 @@ void RandomVO::Reflect(engine::TypeBuilder<RandomVO>& t) {
       .Required();
 }
 
+// ---- ClearedTableCheer ----
+
+void ClearedTableCheer::OnFrame() {
+  if (!game || !cheer || cheer->activeSelf()) return;
+  if (game->timeoutAfterClearedOngoing() &&
+      GameController::gameType == GameController::GameType::Singleplayer)
+    cheer->SetActive(true);
+}
+
+void ClearedTableCheer::Reflect(engine::TypeBuilder<ClearedTableCheer>& t) {
+  t.Field("game", &ClearedTableCheer::game).Required().Field("cheer", &ClearedTableCheer::cheer);
+}
+
 // ---- GameDevBuildOnly ----
 
 void GameDevBuildOnly::OnShow() { object()->SetActive(engine::Application::isDevelopmentBuild()); }
