@@ -50,7 +50,7 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
   std::vector<unsigned char> bytes;
-  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+  if (std::string why; !ReadFileBytes(path, bytes, &why, kMaxFontFileBytes)) {
     SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }
