@@ -273,7 +273,7 @@ std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t siz
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error) {
   std::vector<unsigned char> bytes;
-  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+  if (std::string why; !ReadFileBytes(path, bytes, &why, kMaxPictureFileBytes)) {
     SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }

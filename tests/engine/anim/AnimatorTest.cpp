@@ -513,4 +513,45 @@ TEST_F(AnimatorTest, BadItemsOfAControllerAreLoggedAndSkipped) {
       << "a clip is no controller";
 }
 
+TEST_F(AnimatorTest, ALoopOfNoLengthIsRefusedAndPlaysOnce) {
+  LogCapture log;
+  Clip("flat", R"({"loop": true, "events": [{"time": 0, "op": "Done"}]})");
+  auto clip = AnimationClip::Parse(R"({"loop": true, "events": [{"time": 0, "op": "Done"}]})",
+                                   "anim/flat.json");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->loop());
+  EXPECT_EQ(log.CountContaining("anim/flat.json: loop: a looping clip needs a length above 0 s",
+                                LogLevel::Error),
+            1);
+  // Played, its event fires once instead of the passes of a loop of no length being counted.
+  MakeArm(Controller(R"({"states": [{"name": "S", "clip": "anim/flat.json"}]})"));
+  Frames(4);
+  EXPECT_EQ(receiver->calls, (Calls{"1:Done"}));
+}
+
+TEST_F(AnimatorTest, AControllerOfManyStatesFindsEachByName) {
+  // Each name is looked up once per state and twice per transition: by index, not by search.
+  constexpr int kStates = 20000;
+  std::string states, transitions;
+  for (int i = 0; i < kStates; ++i) {
+    const std::string name = "s" + std::to_string(i),
+                      next = "s" + std::to_string((i + 1) % kStates);
+    states +=
+        (i ? "," : "") + std::string(R"({"name": ")") + name + R"(", "next": ")" + next + "\"}";
+    transitions += (i ? "," : "") + std::string(R"({"from": ")") + next +
+                   R"(", "trigger": "t", "to": ")" + name + "\"}";
+  }
+  auto c = Controller(R"({"states": [)" + states + R"(], "transitions": [)" + transitions + "]}");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->states().size(), static_cast<std::size_t>(kStates));
+  ASSERT_EQ(c->transitions().size(), static_cast<std::size_t>(kStates));
+  for (int i : {0, 1, kStates / 2, kStates - 1}) {
+    EXPECT_EQ(c->FindState("s" + std::to_string(i)), i);
+    EXPECT_EQ(c->states()[static_cast<std::size_t>(i)].next, (i + 1) % kStates);
+    EXPECT_EQ(c->transitions()[static_cast<std::size_t>(i)].from, (i + 1) % kStates);
+    EXPECT_EQ(c->transitions()[static_cast<std::size_t>(i)].to, i);
+  }
+  EXPECT_EQ(c->FindState("s-1"), -1);
+}
+
 }  // namespace
