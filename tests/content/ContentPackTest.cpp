@@ -375,9 +375,10 @@ TEST_F(ContentPack, LoudnessMeetsEachKindsTargetWithoutClipping) {
 
 TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json& sets = manifest["sets"];
-  std::map<std::string, std::size_t> minimum = {{"praise0", 4},   {"praise1", 4},    {"miss0", 4},
-                                                {"miss1", 4},     {"final0", 3},     {"final1", 3},
-                                                {"final_tie", 3}, {"final_solo", 3}, {"random", 5}};
+  std::map<std::string, std::size_t> minimum = {
+      {"praise0", 4}, {"praise1", 4},     {"miss0", 4},          {"miss1", 4},
+      {"final0", 3},  {"final1", 3},      {"final_tie", 3},      {"final_solo", 3},
+      {"random", 5},  {"prompt_play", 2}, {"prompt_players", 2}, {"prompt_table", 2}};
   for (const auto& [name, count] : minimum) {
     ASSERT_TRUE(sets[name].is_array()) << name;
     EXPECT_GE(sets[name].size(), count) << name;
@@ -395,8 +396,10 @@ TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json* b = Entry("audio/vo/praise1_0.ogg");
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)["voice"], (*b)["voice"]);
-  // What belongs to no slot (the results of a tie and of a child alone) is the narrator's.
-  for (const char* narrated : {"final_tie", "final_solo"})
+  // What belongs to no slot (the results of a tie and of a child alone, the menu's prompts) is
+  // the narrator's.
+  for (const char* narrated :
+       {"final_tie", "final_solo", "prompt_play", "prompt_players", "prompt_table"})
     for (const json& clip : sets[narrated]) {
       const json* e = Entry("audio/vo/" + clip.get<std::string>() + ".ogg");
       ASSERT_NE(e, nullptr);

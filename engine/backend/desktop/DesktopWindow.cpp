@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -462,6 +463,33 @@ bool DesktopWindow::WriteScreenshot(const std::string& path, std::string* error)
 }
 
 void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
+
+HostEvents DesktopWindow::Poll(InputFrame& input) {
+  const WindowEvents& w = PollEvents(input);
+  HostEvents h;
+  h.quitRequested = w.quitRequested;
+  h.resized = w.resized;
+  h.widthPx = w.widthPx;
+  h.heightPx = w.heightPx;
+  h.hidden = w.minimized;
+  // A window that was uncovered or comes back may have lost its picture.
+  h.redrawNeeded = w.exposed || (wasMinimized_ && !w.minimized) || (!wasFocused_ && w.focused);
+  wasMinimized_ = w.minimized;
+  wasFocused_ = w.focused;
+  return h;
+}
+
+void DesktopWindow::WaitEvents(Clock::time_point until) {
+  const Clock::time_point now = Clock::now();
+  if (until <= now) return;
+  // The event stays queued for the next poll.
+  if (until == Clock::time_point::max()) {
+    SDL_WaitEvent(nullptr);
+    return;
+  }
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+}
 
 std::uint32_t DesktopWindow::windowId() const { return SDL_GetWindowID(window_); }
 

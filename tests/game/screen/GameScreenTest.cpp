@@ -208,6 +208,26 @@ TEST_F(GameScreen, PlayedToTheEnd) {
   }
 }
 
+// The pause after a cleared one-player table shows the child cheering instead of an empty
+// table; the two-player game keeps its winner highlight without it.
+TEST_F(GameScreen, AClearedOnePlayerTableCheersThroughThePause) {
+  for (GameType type : {GameType::Singleplayer, GameType::Multiplayer}) {
+    const bool one = type == GameType::Singleplayer;
+    SCOPED_TRACE(one ? "one player" : "two players");
+    Open(type, gametest::kSmallTable, 0, 4);
+    ClearedTableCheer* cheer = h().Find<ClearedTableCheer>();
+    ASSERT_NE(cheer, nullptr);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_FALSE(cheer->cheer->activeSelf()) << "hidden while the game is played";
+    ClearTheTable();
+    h().Step();
+    ASSERT_TRUE(game().timeoutAfterClearedOngoing());
+    EXPECT_EQ(cheer->cheer->activeSelf(), one);
+    ASSERT_TRUE(Until([&] { return fader().Ongoing(); }, 4, "the fade-out after the pause"));
+    EXPECT_EQ(cheer->cheer->activeInHierarchy(), one) << "through the whole pause";
+  }
+}
+
 // The back button leaves to the home menu during play only: not while the opening fade-in runs
 // and not once the table is cleared. Leaving clicks, fades the screen and the music out, and
 // loads the home menu when the fade ends.
