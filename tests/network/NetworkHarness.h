@@ -109,7 +109,7 @@ class NetworkHarness {
   std::unique_ptr<engine::Engine> engine_;
 };
 
-// Keeps every payload a hub publishes (subscribed for the life of the recorder's hub).
+// Keeps every payload a hub publishes while it lives.
 template <class Hub>
 class Published final {
  public:
@@ -118,6 +118,13 @@ class Published final {
                             responses.push_back(r);
                           }));
   }
+  ~Published() {
+    if (Hub::Live()) {
+      Hub::RemoveEventListener(typename Hub::Type{}, typename Hub::Listener(this, nullptr));
+    }
+  }
+  Published(const Published&) = delete;
+  Published& operator=(const Published&) = delete;
   std::vector<typename Hub::Response> responses;
   std::size_t size() const { return responses.size(); }
   const typename Hub::Response& operator[](std::size_t i) const { return responses.at(i); }
