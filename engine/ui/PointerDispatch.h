@@ -50,8 +50,6 @@ class PointerDispatcher final {
   PointerDispatcher& operator=(const PointerDispatcher&) = delete;
 
   void Dispatch(World& world);
-  // Forgets the press and hover state and ends the editing of a focused input field.
-  void Reset();
   // Hit tests made for hovering so far (tests and benchmarks read it).
   std::uint64_t hoverTests() const;
 
