@@ -398,10 +398,10 @@ TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json* b = Entry("audio/vo/praise1_0.ogg");
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)["voice"], (*b)["voice"]);
-  // What belongs to no slot (the results of a tie and of a child alone, the menu's prompts) is
-  // the narrator's.
+  // What belongs to no slot (the background lines both children hear, the results of a tie and
+  // of a child alone, the menu's prompts) is the narrator's.
   for (const char* narrated :
-       {"final_tie", "final_solo", "prompt_play", "prompt_players", "prompt_table"})
+       {"random", "final_tie", "final_solo", "prompt_play", "prompt_players", "prompt_table"})
     for (const json& clip : sets[narrated]) {
       const json* e = Entry("audio/vo/" + clip.get<std::string>() + ".ogg");
       ASSERT_NE(e, nullptr);
