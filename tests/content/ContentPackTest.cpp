@@ -310,8 +310,9 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
   for (const auto& name : ui) EXPECT_NE(Entry("sprites/ui/" + name + ".png"), nullptr) << name;
   for (const char* path :
        {"sprites/arm/arm0.png", "sprites/arm/arm1.png", "sprites/jingle/title.png",
-        "audio/sfx/click.wav", "audio/sfx/uncover.wav", "audio/sfx/jingle.ogg",
-        "audio/music/home.ogg", "audio/music/game.ogg", "sprites/fx/confetti_0.png"}) {
+        "audio/sfx/click.wav", "audio/sfx/uncover.wav", "audio/sfx/match.wav", "audio/sfx/miss.wav",
+        "audio/sfx/jingle.ogg", "audio/music/home.ogg", "audio/music/game.ogg",
+        "sprites/fx/confetti_0.png"}) {
     EXPECT_NE(Entry(path), nullptr) << path;
   }
   for (const json& bg : FilesOfKind("background")) {

@@ -483,6 +483,10 @@ TEST_F(Configuration, SoundDatabaseHasEverySoundAndSet) {
   const SoundDatabaseSO& sounds = *config->soundDatabase;
   EXPECT_TRUE(sounds.uiClick && sounds.uiClick->FrameCount() > 0);
   EXPECT_TRUE(sounds.cardUncover && sounds.cardUncover->FrameCount() > 0);
+  EXPECT_TRUE(sounds.matchSound && sounds.matchSound->FrameCount() > 0);
+  EXPECT_TRUE(sounds.missSound && sounds.missSound->FrameCount() > 0);
+  EXPECT_TRUE(sounds.pairSoundsVolume > 0 && sounds.pairSoundsVolume < 1)
+      << "the pair's effect stays under its voice";
   ExpectFilled(sounds.gameRandomBgVOSet, "gameRandomBgVOSet");
   for (int slot = 0; slot < 2; ++slot) {
     ExpectFilled(sounds.notMatchingCoupleVOSet[slot],
