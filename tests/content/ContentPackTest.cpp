@@ -285,6 +285,26 @@ TEST_F(ContentPack, CardsHaveAtLeastTwentyDistinctFacesOfOneSizeAndABack) {
   EXPECT_EQ(manifest["sets"]["cards"].size(), faces.size());
 }
 
+// A child must not take one card for another, nor a card for a player: no card shows a player's
+// avatar, and of each group of subjects that look alike (red round fruit and a red spotted
+// beetle; orange cat-like faces) a pack has one at most.
+TEST_F(ContentPack, CardsCannotBeTakenForEachOtherOrForAPlayer) {
+  std::set<std::string> cards, avatars;
+  for (const json& f : FilesOfKind("card_face")) cards.insert(f.value("emoji", ""));
+  for (const json& f : FilesOfKind("avatar")) avatars.insert(f.value("emoji", ""));
+  EXPECT_EQ(avatars.size(), 2u);
+  EXPECT_FALSE(cards.count("")) << "every card face names its emoji";
+  for (const std::string& a : avatars) EXPECT_FALSE(cards.count(a)) << a << " is a player's avatar";
+  const std::vector<std::vector<std::string>> lookalikes = {
+      {"red-apple", "strawberry", "cherries", "lady-beetle"},
+      {"cat-face", "fox", "lion", "tiger-face"}};
+  for (const auto& group : lookalikes) {
+    int inPack = 0;
+    for (const std::string& subject : group) inPack += static_cast<int>(cards.count(subject));
+    EXPECT_LE(inPack, 1) << "look alike: " << group[0] << ", " << group[1] << ", ...";
+  }
+}
+
 TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
   const std::string bg[] = {"startup", "home", "game", "final"};
   const std::string ui[] = {"play",
