@@ -10,15 +10,17 @@ import random
 
 from .svg import blur_filter, linear, radial, sparkle_path, star_path, document
 
-# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child.
+# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child,
+# and none that a child could take for another: one orange cat-like face (the lion), one red
+# round fruit (the strawberry, and no red spotted beetle beside it), and no player's avatar.
 CARDS = {
-    "dog": "dog-face", "cat": "cat-face", "bear": "bear", "fox": "fox", "frog": "frog",
-    "lion": "lion", "panda": "panda", "rabbit": "rabbit-face", "unicorn": "unicorn",
-    "owl": "owl", "turtle": "turtle", "elephant": "elephant", "butterfly": "butterfly",
-    "ladybug": "lady-beetle", "pig": "pig-face", "penguin": "penguin",
+    "dog": "dog-face", "sunflower": "sunflower", "house": "house", "carrot": "carrot",
+    "frog": "frog", "lion": "lion", "panda": "panda", "rabbit": "rabbit-face",
+    "unicorn": "unicorn", "owl": "owl", "turtle": "turtle", "elephant": "elephant",
+    "butterfly": "butterfly", "guitar": "guitar", "pig": "pig-face", "penguin": "penguin",
     "chick": "front-facing-baby-chick", "whale": "spouting-whale", "snail": "snail",
-    "dinosaur": "sauropod", "apple": "red-apple", "strawberry": "strawberry", "banana": "banana",
-    "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
+    "dinosaur": "sauropod", "sailboat": "sailboat", "strawberry": "strawberry",
+    "banana": "banana", "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
 }
 AVATARS = {0: "child", 1: "bear"}
 EMOJI_NAMES = sorted(set(CARDS.values()) | set(AVATARS.values()))
@@ -58,7 +60,8 @@ def card_face(subject, emoji):
             emoji.place(CARDS[subject], cx - size / 2, cy - size / 2, size, "e_"))
     return Picture("sprites/cards/{}.png".format(subject), "card_face", CARD, CARD,
                    document(CARD, CARD, body, defs), colors=256,
-                   meta={"subject": subject, "card_rect": list(_CARD_BOX[:4]),
+                   meta={"subject": subject, "emoji": CARDS[subject],
+                         "card_rect": list(_CARD_BOX[:4]),
                          "picture_rect": [cx - size / 2, cy - size / 2, size, size]})
 
 
@@ -504,7 +507,8 @@ def avatar(slot, emoji):
             'stroke-width="8"/>'.format(c, mid, AVATAR / 160) +
             emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_") + '</g>')
     return Picture("sprites/ui/avatar{}.png".format(slot), "avatar", AVATAR, AVATAR,
-                   document(AVATAR, AVATAR, body), colors=256, meta={"slot": slot})
+                   document(AVATAR, AVATAR, body), colors=256,
+                   meta={"slot": slot, "emoji": AVATAR_EMOJI[slot]})
 
 
 AVATAR_EMOJI = AVATARS
