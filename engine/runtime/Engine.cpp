@@ -51,6 +51,8 @@ Engine::Engine(Options options) : options_(std::move(options)) {
   gEngine = this;
   AddSystem(FramePhase::Input, [this] { pointer_.Dispatch(*world_); });
   AddSystem(FramePhase::AfterRoutines, [this] { UpdateAnimators(*world_); });
+  // Streamed music must be topped up while nothing else moves.
+  AddWakeQuery([this] { return audio_->SecondsUntilUpdateNeeded(); });
 }
 
 Engine::~Engine() {
