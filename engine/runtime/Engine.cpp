@@ -51,8 +51,6 @@ Engine::Engine(Options options) : options_(std::move(options)) {
   gEngine = this;
   AddSystem(FramePhase::Input, [this] { pointer_.Dispatch(*world_); });
   AddSystem(FramePhase::AfterRoutines, [this] { UpdateAnimators(*world_); });
-  // Streamed music must be topped up while nothing else moves.
-  AddWakeQuery([this] { return audio_->SecondsUntilUpdateNeeded(); });
 }
 
 Engine::~Engine() {
@@ -122,6 +120,12 @@ double Engine::SecondsUntilNextFrame() {
     wait = std::min(wait, q);
   }
   return wait > 0 ? wait : 0;
+}
+
+double Engine::SecondsUntilUpkeep() const { return audio_->SecondsUntilUpdateNeeded(); }
+
+void Engine::Upkeep(double secondsSinceLastFrame) {
+  audio_->Update(Time::realtimeSinceStartup() + std::max(0.0, secondsSinceLastFrame));
 }
 
 void Engine::AddWakeQuery(WakeQuery query) { wakeQueries_.push_back(std::move(query)); }
