@@ -339,6 +339,32 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
 }
 
 // The overlay and the menu's icons are tinted by the program, so they must be pure white.
+// Nothing of a score panel's picture shows past its rounded ends but its soft shadow: no light
+// pixel (the gloss) beyond the panel's rectangle and its white outline (half of its 6 px stroke,
+// and a pixel of smoothing).
+TEST_F(ContentPack, ScorePanelsEndAtTheirRoundedEnds) {
+  const auto panels = FilesOfKind("panel");
+  EXPECT_EQ(panels.size(), 2u);
+  for (const json& f : panels) {
+    const std::string rel = f.value("path", "");
+    ASSERT_TRUE(f["panel_rect_px"].is_array()) << rel;
+    const int outline = 4;
+    const int left = f["panel_rect_px"][0].get<int>() - outline;
+    const int right = f["panel_rect_px"][0].get<int>() + f["panel_rect_px"][2].get<int>() + outline;
+    Pixels px;
+    ASSERT_TRUE(DecodePng(ReadBytes(root / rel), px)) << rel;
+    int light = 0;
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x) {
+        if (x >= left && x < right) continue;
+        const std::uint8_t* p = &px.rgba[(static_cast<size_t>(y) * px.width + x) * 4];
+        // Light and not faint: the rim or the gloss, where only the dark shadow belongs.
+        if (p[3] > 40 && p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;
+      }
+    EXPECT_EQ(light, 0) << rel;
+  }
+}
+
 TEST_F(ContentPack, TintedPicturesAreWhiteShapes) {
   std::vector<std::string> tinted = {"sprites/ui/white.png"};
   for (const json& f : FilesOfKind("menu_icon")) tinted.push_back(f.value("path", ""));

@@ -473,8 +473,11 @@ PANEL_SCORE = (168, 30, 240, 100)  # x, y, w, h of the lighter field behind the 
 
 def panel(slot):
     light, mid, dark = SLOT[slot]
-    defs = linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6)
     x, y, w, h = 10, 8, PANEL_W - 20, PANEL_H - 24
+    # The gloss is clipped to the panel, so that it never shows past the rounded ends.
+    defs = (linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6) +
+            '<clipPath id="pclip"><rect x="{}" y="{}" width="{}" height="{}" rx="52"/>'
+            '</clipPath>'.format(x, y, w, h))
     sx, sy, sw, sh = PANEL_SCORE
     body = ('<rect x="{x}" y="{shadow_y}" width="{w}" height="{h}" rx="52" fill="#000000" '
             'opacity="0.25" filter="url(#psh)"/>'
@@ -483,7 +486,8 @@ def panel(slot):
             'stroke="#FFFFFF" stroke-width="6"/>'
             '<rect x="{sx}" y="{sy}" width="{sw}" height="{sh}" rx="34" fill="#FFFFFF" '
             'opacity="0.22"/>'
-            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2"/>'
+            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2" '
+            'clip-path="url(#pclip)"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="#FFFFFF" opacity="0.95"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="none" stroke="{dark}" stroke-opacity="0.35" '
             'stroke-width="4"/>').format(
@@ -492,7 +496,7 @@ def panel(slot):
     return Picture("sprites/ui/panel{}.png".format(slot), "panel", PANEL_W, PANEL_H,
                    document(PANEL_W, PANEL_H, body, defs), colors=256,
                    meta={"slot": slot, "avatar_centre_px": list(PANEL_AVATAR),
-                         "score_rect_px": list(PANEL_SCORE)})
+                         "score_rect_px": list(PANEL_SCORE), "panel_rect_px": [x, y, w, h]})
 
 
 AVATAR = 256  # drawn on a 160 grid and scaled up, sharp also where an avatar is shown large
