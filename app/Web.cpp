@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,8 @@ class PagePlayer final {
   }
 
   bool finished() const { return player_.finished(); }
+  // A page that makes the taps watches the game itself, and the program goes on after it.
+  bool relayed() const { return relay_; }
 
   void Act(engine::World& world, engine::InputFrame& input, const engine::web::WebCanvas& canvas) {
     if (!relay_) {
@@ -139,7 +142,7 @@ std::optional<int> WebFrame(WebRun& r) {
     r.redraw = false;
     r.canvas.Present();
   }
-  if (r.player && r.player->finished()) return 0;
+  if (r.player && r.player->finished() && !r.player->relayed()) return 0;
   if (r.frameLimit >= 0 && r.stepped >= r.frameLimit) return 0;
   return std::nullopt;
 }
@@ -181,17 +184,22 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
 
 // The page's questions about the running program, for its tests and its own display.
 //   pairs_active_scene(): the name of the scene shown, "" before the program runs.
-//   pairs_object_active(name): 1 when an active scene object has that name, else 0.
+//   pairs_active_objects(): the names of the active scene objects as a JSON array of texts.
+// The texts live until the next call of the same function.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_scene() {
   static std::string name;
   name = gRunning ? gRunning->world().scenes().activeScene().name : std::string();
   return name.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int pairs_object_active(const char* name) {
-  if (!gRunning || !name) return 0;
-  for (const auto& o : gRunning->world().objects()) {
-    if (!o->destroyPending() && o->activeInHierarchy() && o->name() == name) return 1;
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_objects() {
+  static std::string names;
+  nlohmann::json list = nlohmann::json::array();
+  if (gRunning) {
+    for (const auto& o : gRunning->world().objects()) {
+      if (!o->destroyPending() && o->activeInHierarchy()) list.push_back(o->name());
+    }
   }
-  return 0;
+  names = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return names.c_str();
 }
