@@ -1,99 +1,43 @@
-// The desktop main loop: the window's input into the engine, the frame clock, drawing on
-// change, sound output, the desktop's services, screenshots and the start-up figures.
+// The desktop run: the window as the frame loop's host, the event wait between frames, sound
+// output, the desktop's services, and the run's figures.
 #include "app/Desktop.h"
 
-#include <sys/resource.h>
-
-#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
-#include "app/Autoplay.h"
+#include "app/LoopHooks.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/DesktopWindow.h"
-#include "engine/core/Camera.h"
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
-#include "engine/core/Time.h"
-#include "engine/core/World.h"
-#include "engine/draw/DrawList.h"
-#include "engine/input/Input.h"
-#include "engine/render/Render.h"
 #include "engine/runtime/Engine.h"
-#include "engine/ui/PointerDispatch.h"
-#include "engine/ui/Widgets.h"
-#include "flow/BuildList.h"
-#include "flow/Home.h"
+#include "engine/runtime/FrameLoop.h"
 
 namespace {
 
 namespace desktop = engine::desktop;
 using Clock = std::chrono::steady_clock;
 
-// Taken while the program's static objects are set up, before main(): the start that the
-// start-up figures count from.
-const Clock::time_point gProcessStart = Clock::now();
-
-constexpr float kFixedStep = 1.0f / 60.0f;
-// A longer frame (a stall, a dragged window) counts as this much, so the game does not jump.
-constexpr float kMaxFrameSeconds = 0.1f;
-// The fastest the loop runs; the display's refresh normally paces drawn frames already, but
-// some displays (a virtual X server) do not wait, and idle frames never present.
-constexpr auto kFramePeriod = std::chrono::microseconds(16667);
-
-long MillisecondsSince(Clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-long CpuMilliseconds() {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return 0;
-  auto ms = [](const timeval& t) { return t.tv_sec * 1000L + t.tv_usec / 1000L; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// Watches the start of the program for the moment the home menu would take a tap on its play
-// button: the menu shows its first group, no fade is running, and the button is what the
-// pointer hits at its centre. Gives up once the program is past the start screens.
-class HomeReadyProbe final {
+// The settings' per-frame hook of a test, seen through the loop.
+class TestHook final : public engine::FrameHook {
  public:
-  bool done() const { return done_; }
-  // True (once) in the frame the menu became ready.
-  bool Check(engine::World& world) {
-    if (done_) return false;
-    const std::string scene = world.scenes().activeScene().name;
-    if (scene != SceneNames::kStartup && scene != SceneNames::kHome && !scene.empty()) {
-      done_ = true;  // opened straight onto another screen: nothing to measure
-      return false;
-    }
-    Home* home = world.FindFirst<Home>();
-    if (!home || home->state() != Home::State::Main) return false;
-    if (home->screenFader && home->screenFader->Ongoing()) return false;
-    engine::Button* play = home->buttonPlay.get();
-    if (!play || !play->enabled() || !play->object()->activeInHierarchy() ||
-        !play->IsInteractable()) {
-      return false;
-    }
-    engine::Vec3 centre = play->transform().position();
-    engine::PointerHit hit = engine::RaycastWorldPoint(world, {centre.x, centre.y});
-    if (!hit.widget) return false;
-    for (engine::Transform* t = &hit.widget->transform(); t; t = t->parent()) {
-      if (t == &play->transform()) {
-        done_ = true;
-        return true;
-      }
-    }
-    return false;
+  TestHook(desktop::DesktopWindow& window, std::function<void(DesktopFrame&)> hook)
+      : window_(window), hook_(std::move(hook)) {}
+  void AfterStep(engine::FrameContext& frame) override {
+    DesktopFrame f{window_, frame.frame, frame.drawn, {}, false};
+    hook_(f);
+    if (!f.screenshotFile.empty()) frame.screenshotFile = f.screenshotFile;
+    frame.quit = frame.quit || f.quit;
   }
 
  private:
-  bool done_ = false;
+  desktop::DesktopWindow& window_;
+  std::function<void(DesktopFrame&)> hook_;
 };
 
 }  // namespace
@@ -118,7 +62,17 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   wo.width = s.width;
   wo.height = s.height;
   wo.rememberSize = s.rememberSize && !fixedStep;
-  engine.services().SetPreferences(desktop::OpenUserPreferences("pairs", s.preferencesPath));
+  if (o.windowWidth > 0) {
+    // A size asked for on the command line is for this run only.
+    wo.width = o.windowWidth;
+    wo.height = o.windowHeight;
+    wo.rememberSize = false;
+  }
+  // A run that remembers nothing (a fixed-step run, a test) leaves the user's preference file
+  // alone and keeps the engine's store.
+  if ((s.rememberSize && !fixedStep) || !s.preferencesPath.empty()) {
+    engine.services().SetPreferences(desktop::OpenUserPreferences("pairs", s.preferencesPath));
+  }
   wo.services = &engine.services();
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
@@ -137,122 +91,43 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   if (!fixedStep) engine.SetAudioDevice(engine::OpenAudioOutput());
   desktop::ScopedDesktopServices windowServices(engine.services(), *window);
 
-  std::unique_ptr<Autoplayer> player;
+  engine::FrameLoop loop(engine, *window, {fixedStep, o.frames});
+  // In this order: a test's picture goes before the one of --screenshot.
+  std::optional<TestHook> testHook;
+  if (s.afterStep) {
+    testHook.emplace(*window, s.afterStep);
+    loop.AddHook(*testHook);
+  }
+  std::optional<ScreenshotAtHook> screenshot;
+  if (screenshotRun) {
+    screenshot.emplace(o.screenshotFile, o.screenshotAt);
+    loop.AddHook(*screenshot);
+  }
+  std::optional<AutoplayHook> player;
   if (o.autoplay) {
-    player = std::make_unique<Autoplayer>(Autoplayer::Choice{o.players, o.table, o.games});
+    player.emplace(Autoplayer::Choice{o.players, o.table, o.games},
+                   o.frames < 0 ? AutoplayHook::kFramesPerGame : -1);
+    loop.AddHook(*player);
+  }
+  StartupFigures figures;
+  loop.AddHook(figures);
+
+  const Clock::time_point started = Clock::now();
+  const long cpuAtStart = StartupFigures::CpuMilliseconds();
+  while (!loop.finished()) {
+    loop.RunFrame();
+    if (loop.finished() || fixedStep) continue;
+    std::this_thread::sleep_until(std::min(loop.earliestNextFrame(), loop.nextWake()));
+    window->WaitEvents(loop.nextWake());
   }
 
-  HomeReadyProbe homeProbe;
-  engine::InputFrame input;  // refilled every frame; kept to reuse its buffers
-  engine::DrawList drawList;
-  long stepped = 0, drawn = 0;
-  std::uint64_t drawnChange = 0;  // the change count the last drawn frame showed
-  bool redraw = true;             // the next frame is drawn whatever changed
-  bool wasMinimized = false, wasFocused = true;
-  bool firstPresented = false;
-  // The run's figures count from the first presented frame (from here when none is).
-  Clock::time_point countFrom = Clock::now();
-  long cpuFrom = CpuMilliseconds();
-  Clock::time_point lastFrameAt{};
-  int exitCode = 0;
-
-  auto summary = [&] {
-    const double seconds = std::chrono::duration<double>(Clock::now() - countFrom).count();
-    engine::Log::Info(engine::Format(
-        "Desktop run: {0} frames in {1} s, {2} drawn, CPU {3} ms since the first frame", stepped,
-        std::round(seconds * 100) / 100, drawn, CpuMilliseconds() - cpuFrom));
-  };
-
-  for (;;) {
-    if (o.frames >= 0 && stepped >= o.frames) {
-      if (screenshotRun) {
-        engine::Log::Error(
-            engine::Format("The run ended after {0} frames, before the screenshot at {1} s.",
-                           stepped, o.screenshotAt));
-        exitCode = 1;
-      }
-      break;
-    }
-    const Clock::time_point frameStart = Clock::now();
-    const desktop::WindowEvents& events = window->PollEvents(input);
-    if (events.quitRequested) break;
-    if (events.resized) {
-      engine::Screen::SetSize(events.widthPx, events.heightPx);
-      redraw = true;
-    }
-    // A window that was uncovered or comes back may have lost its picture.
-    if (events.exposed || (wasMinimized && !events.minimized) || (!wasFocused && events.focused)) {
-      redraw = true;
-    }
-    wasMinimized = events.minimized;
-    wasFocused = events.focused;
-
-    if (player) player->Act(engine.world(), input);
-
-    float dt = kFixedStep;
-    if (!fixedStep && stepped > 0) {
-      dt = std::chrono::duration<float>(frameStart - lastFrameAt).count();
-      dt = std::clamp(dt, 0.0f, kMaxFrameSeconds);
-    }
-    lastFrameAt = frameStart;
-    engine.Step(dt, input);
-    ++stepped;
-    window->SetTextInput(engine::IsTextInputActive());
-    if (!homeProbe.done() && homeProbe.Check(engine.world())) {
-      engine::Log::Info(
-          engine::Format("Home menu accepts taps after {0} ms", MillisecondsSince(gProcessStart)));
-    }
-
-    DesktopFrame frame{*window, stepped, drawn, {}, false};
-    // A size the hook gives the window arrives with the next frame's events.
-    if (s.afterStep) s.afterStep(frame);
-    std::string shotFile = frame.screenshotFile;
-    bool endAfterShot = false;
-    if (screenshotRun && shotFile.empty()) {
-      // The frame clock's game time; its real time too, so a paused game still ends the run.
-      const double at = static_cast<double>(o.screenshotAt) - 1e-6;
-      if (engine::Time::time() >= at || engine::Time::realtimeSinceStartup() >= at) {
-        shotFile = o.screenshotFile;
-        endAfterShot = true;
-      }
-    }
-
-    const bool changed = engine::ChangeCounter::Value() != drawnChange;
-    bool draw = !shotFile.empty();
-    if (!fixedStep && !events.minimized) {
-      draw = draw || changed || redraw;
-    }
-    if (draw) {
-      engine::BuildDrawList(engine.world(), drawList);
-      window->Draw(drawList);
-      ++drawn;
-      drawnChange = engine::ChangeCounter::Value();
-      redraw = false;
-      if (!shotFile.empty()) {
-        std::string shotError;
-        if (window->WriteScreenshot(shotFile, &shotError)) {
-          engine::Log::Info(
-              engine::Format("Screenshot written to {0} at frame {1}", shotFile, stepped));
-        } else {
-          engine::Log::Error(engine::Format("Cannot write the screenshot: {0}", shotError));
-          exitCode = 1;
-          break;
-        }
-      }
-      if (endAfterShot) break;
-      window->Present();
-      if (!firstPresented) {
-        firstPresented = true;
-        countFrom = Clock::now();
-        cpuFrom = CpuMilliseconds();
-        engine::Log::Info(
-            engine::Format("First frame presented after {0} ms", MillisecondsSince(gProcessStart)));
-      }
-    }
-    if (frame.quit) break;
-    if (player && player->finished()) break;
-    if (!fixedStep) std::this_thread::sleep_until(frameStart + kFramePeriod);
-  }
-  summary();
-  return exitCode;
+  // The run's figures count from the first presented frame (from the start when none was).
+  const Clock::time_point countFrom = figures.presented() ? figures.firstPresentedAt() : started;
+  const long cpuFrom = figures.presented() ? figures.cpuAtFirstPresent() : cpuAtStart;
+  const double seconds = std::chrono::duration<double>(Clock::now() - countFrom).count();
+  engine::Log::Info(engine::Format(
+      "Desktop run: {0} frames in {1} s, {2} drawn, CPU {3} ms since the first frame",
+      loop.frames(), std::round(seconds * 100) / 100, loop.drawn(),
+      StartupFigures::CpuMilliseconds() - cpuFrom));
+  return loop.exitCode();
 }

@@ -11,6 +11,22 @@ bool Number(const std::string& s, T& out) {
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
 }
+
+// The largest side a window may be asked for: far past any screen, well within what SDL and GL
+// take.
+constexpr int kMaxWindowSide = 16384;
+
+// "WxH" in whole screen points, each side from 1 to kMaxWindowSide.
+bool WindowSize(const std::string& s, int& width, int& height) {
+  const std::size_t x = s.find('x');
+  if (x == std::string::npos) return false;
+  int w = 0, h = 0;
+  if (!Number(s.substr(0, x), w) || !Number(s.substr(x + 1), h)) return false;
+  if (w < 1 || h < 1 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
+  width = w;
+  height = h;
+  return true;
+}
 }  // namespace
 
 std::string UsageText() {
@@ -23,6 +39,7 @@ std::string UsageText() {
          "  --log-level LEVEL       info, warning, error or none\n"
          "  --screenshot FILE       write a PNG of the presented frame ...\n"
          "  --screenshot-at SECONDS ... at this time (default 0)\n"
+         "  --window-size WxH       open the window this size (screen points), e.g. 800x600\n"
          "  --autoplay              a built-in player plays through input\n"
          "  --players 1|2           the autoplayer's choice of players\n"
          "  --table 0|1|2           the autoplayer's choice of table size\n"
@@ -53,12 +70,21 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
       if (!value(v) || !Number(v, o.frames) || o.frames < 0) return error = error.empty() ? "--frames needs a number of frames" : error, false;
     } else if (a == "--scene") {
       if (!value(o.scene)) return false;
+      if (o.scene.empty()) return error = "--scene needs the name of a scene", false;
     } else if (a == "--content") {
       if (!value(o.contentDir)) return false;
+      if (o.contentDir.empty()) return error = "--content needs a folder", false;
     } else if (a == "--log-level") {
       if (!value(o.logLevel)) return false;
     } else if (a == "--screenshot") {
       if (!value(o.screenshotFile)) return false;
+      if (o.screenshotFile.empty()) return error = "--screenshot needs a file name", false;
+    } else if (a == "--window-size") {
+      if (!value(v)) return false;
+      if (!WindowSize(v, o.windowWidth, o.windowHeight))
+        return error = "--window-size takes WIDTHxHEIGHT, e.g. 800x600, each side 1 to " +
+                       std::to_string(kMaxWindowSide),
+               false;
     } else if (a == "--screenshot-at") {
       if (!value(v)) return false;
       char* end = nullptr;
@@ -80,5 +106,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
   }
   // Without a window nothing is presented, so a picture asked for would silently never come.
   if (o.headless && !o.screenshotFile.empty()) return error = "--screenshot needs the window, not --headless", false;
+  if (o.headless && o.windowWidth > 0)
+    return error = "--window-size needs the window, not --headless", false;
   return true;
 }

@@ -16,6 +16,8 @@ struct ProgramOptions {
   std::string logLevel = "info";
   std::string screenshotFile;
   float screenshotAt = 0;
+  // The window's size in screen points for this run (0: the remembered size, else the default).
+  int windowWidth = 0, windowHeight = 0;
   bool autoplay = false;
   int players = 0;  // 0: the autoplayer picks
   int table = -1;   // -1: the autoplayer picks

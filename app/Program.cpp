@@ -1,11 +1,11 @@
-// The main loop on the headless or the desktop backend.
+// The program's start: the log level, the content folder, the engine, and the backend's run.
 #include "app/Program.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 
-#include "app/Autoplay.h"
 #if PAIRS_HAVE_DESKTOP
 #include "app/Desktop.h"
 #endif
@@ -30,30 +30,21 @@ std::string DefaultContentDir() {
   return "content";
 }
 
-// A run of the built-in player that has not finished in this many frames is stuck.
-constexpr long kAutoplayFrameLimit = 60L * 60 * 60;
-
-int RunHeadless(engine::Engine& engine, const ProgramOptions& o) {
-  engine::HeadlessBackend backend(engine);
-  std::unique_ptr<Autoplayer> player;
-  if (o.autoplay) {
-    player = std::make_unique<Autoplayer>(Autoplayer::Choice{o.players, o.table, o.games});
-    backend.SetInputSource([&](engine::InputFrame& in) { player->Act(engine.world(), in); });
-  }
-  // Without a frame count a plain headless run makes one frame: nothing else would end it.
-  const long frames = o.frames >= 0 ? o.frames : (player ? kAutoplayFrameLimit : 1);
-  for (long frame = 0; frame < frames; ++frame) {
-    if (player && player->finished()) return 0;
-    backend.Step();
-  }
-  if (player && !player->finished() && o.frames < 0) {
-    engine::Log::Error("The built-in player did not finish its games.");
-    return 1;
-  }
-  return 0;
-}
-
 }  // namespace
+
+int RunHeadless(engine::Engine& engine, const ProgramOptions& o, const HeadlessSettings& s) {
+  // Without a frame count a plain headless run makes one frame: nothing else would end it.
+  const long frames = o.frames >= 0 ? o.frames : (o.autoplay ? -1 : 1);
+  engine::HeadlessBackend backend(engine, frames);
+  std::optional<AutoplayHook> player;
+  if (o.autoplay) {
+    player.emplace(Autoplayer::Choice{o.players, o.table, o.games},
+                   o.frames < 0 ? s.autoplayFramesPerGame : -1);
+    backend.loop().AddHook(*player);
+  }
+  while (!backend.loop().finished()) backend.loop().RunFrame();
+  return backend.loop().exitCode();
+}
 
 int RunProgram(const ProgramOptions& o) {
   engine::LogLevel level;
@@ -64,6 +55,12 @@ int RunProgram(const ProgramOptions& o) {
   engine::Log::SetConsoleLevel(level);
   engine::Engine::Options eo;
   eo.contentDir = o.contentDir.empty() ? DefaultContentDir() : o.contentDir;
+  // Every scene and picture would fail one by one; say the one thing that is wrong instead.
+  std::error_code ec;
+  if (!std::filesystem::is_directory(eo.contentDir, ec)) {
+    engine::Log::Error("There is no content folder at '" + eo.contentDir + "'.");
+    return 1;
+  }
   eo.seed = o.seedGiven ? o.seed : static_cast<std::uint32_t>(std::random_device{}());
   eo.buildList = BuildList();
   engine::Engine engine(eo);

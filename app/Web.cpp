@@ -1,29 +1,24 @@
-// The browser main loop: the canvas's input into the engine, the frame clock, drawing on change,
+// The browser run: the page's canvas as the frame loop's host, called back by the browser once
+// per animation frame, with the same hooks as the desktop (built-in player, start-up figures),
 // the browser's services, and what the page may ask the running program.
 #include "app/Web.h"
 
 #include <emscripten/emscripten.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "app/Autoplay.h"
+#include "app/LoopHooks.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/web/WebCanvas.h"
 #include "engine/backend/web/WebServices.h"
 #include "engine/core/Log.h"
-#include "engine/core/SceneObject.h"
 #include "engine/core/Screen.h"
 #include "engine/core/World.h"
-#include "engine/draw/DrawList.h"
-#include "engine/render/Render.h"
 #include "engine/runtime/Engine.h"
-#include "engine/ui/PointerDispatch.h"
+#include "engine/runtime/FrameLoop.h"
 
 // clang-format off
 // Whether the page takes the built-in player's taps (window.PairsRelayTap): a page that tests the
@@ -42,44 +37,32 @@ EM_JS(void, pairs_js_relay_tap, (double x, double y), {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr float kFirstStep = 1.0f / 60.0f;
-// A longer frame (a tab in the background, a stall) counts as this much.
-constexpr float kMaxFrameSeconds = 0.1f;
-
-// The built-in player of --autoplay in the page. Its taps go into the engine's input directly,
-// or, when the page relays them, to the page (in CSS pixels of the canvas) to be made as taps
-// on the canvas; the player then waits until the canvas reports the tap.
-class PagePlayer final {
+// The built-in player of --autoplay when the page relays its taps: each press it wants goes to
+// the page (in CSS pixels of the canvas) to be made as a tap on the canvas, and the player waits
+// until the canvas reports that tap. That page watches the games itself, so the program goes on
+// after the last one. Without a relaying page the loop's own AutoplayHook plays.
+class PageRelayHook final : public engine::FrameHook {
  public:
-  explicit PagePlayer(Autoplayer::Choice choice)
-      : player_(choice), relay_(pairs_js_page_relays_taps() != 0) {
-    if (relay_) engine::Log::Info("The built-in player's taps go through the page.");
+  PageRelayHook(Autoplayer::Choice choice, const engine::web::WebCanvas& canvas)
+      : player_(choice), canvas_(canvas) {
+    engine::Log::Info("The built-in player's taps go through the page.");
   }
 
-  bool finished() const { return player_.finished(); }
-  // A page that makes the taps watches the game itself, and the program goes on after it.
-  bool relayed() const { return relay_; }
-
-  void Act(engine::World& world, engine::InputFrame& input, const engine::web::WebCanvas& canvas) {
-    if (!relay_) {
-      player_.Act(world, input);
-      return;
-    }
+  void BeforeStep(engine::FrameContext& frame, engine::InputFrame& input) override {
     if (waiting_ && !TapBegan(input)) return;
     waiting_ = false;
     wanted_.buttons.clear();
     wanted_.touches.clear();
-    player_.Act(world, wanted_);
+    player_.Act(frame.engine.world(), wanted_);
     // Releases are the page's to make; each press becomes one tap.
     for (const engine::InputFrame::ButtonEvent& b : wanted_.buttons) {
       if (!b.down) continue;
-      const engine::Vec2 at = canvas.ToCssPixels(b.position);
+      const engine::Vec2 at = canvas_.ToCssPixels(b.position);
       pairs_js_relay_tap(at.x, at.y);
       waiting_ = true;
     }
   }
+  bool NeedsEveryFrame() const override { return !player_.finished(); }
 
  private:
   static bool TapBegan(const engine::InputFrame& input) {
@@ -91,61 +74,13 @@ class PagePlayer final {
   }
 
   Autoplayer player_;
-  bool relay_;
+  const engine::web::WebCanvas& canvas_;
   bool waiting_ = false;
   engine::InputFrame wanted_;
 };
 
 // The running engine, for the page's questions below; none before RunWeb starts the frames.
 engine::Engine* gRunning = nullptr;
-
-// What the frames of one run work on; it lives on RunWeb's stack, which the browser's loop
-// keeps.
-struct WebRun {
-  engine::Engine& engine;
-  engine::web::WebCanvas& canvas;
-  PagePlayer* player;        // null without --autoplay
-  long frameLimit;           // --frames, or -1
-  engine::InputFrame input;  // refilled every frame; kept to reuse its buffers
-  engine::DrawList drawList;
-  long stepped = 0;
-  Clock::time_point lastFrameAt{};
-  std::uint64_t drawnChange = 0;  // the change count the last drawn frame showed
-  bool redraw = true;             // the next frame is drawn whatever changed
-};
-
-// One frame: the page's input, the engine stepped by the real time that passed, the picture
-// drawn when it changed, then shown. An exit code ends the run.
-std::optional<int> WebFrame(WebRun& r) {
-  const engine::web::CanvasEvents& events = r.canvas.PollEvents(r.input);
-  if (events.resized) {
-    engine::Screen::SetSize(events.widthPx, events.heightPx);
-    r.redraw = true;
-  }
-  if (r.player) r.player->Act(r.engine.world(), r.input, r.canvas);
-
-  const Clock::time_point now = Clock::now();
-  float dt = kFirstStep;
-  if (r.stepped > 0) {
-    dt = std::clamp(std::chrono::duration<float>(now - r.lastFrameAt).count(), 0.0f,
-                    kMaxFrameSeconds);
-  }
-  r.lastFrameAt = now;
-  r.engine.Step(dt, r.input);
-  ++r.stepped;
-  r.canvas.SetTextInput(engine::IsTextInputActive());
-
-  if (!events.hidden && (r.redraw || engine::ChangeCounter::Value() != r.drawnChange)) {
-    engine::BuildDrawList(r.engine.world(), r.drawList);
-    r.canvas.Draw(r.drawList);
-    r.drawnChange = engine::ChangeCounter::Value();
-    r.redraw = false;
-    r.canvas.Present();
-  }
-  if (r.player && r.player->finished() && !r.player->relayed()) return 0;
-  if (r.frameLimit >= 0 && r.stepped >= r.frameLimit) return 0;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -174,12 +109,27 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
   engine::web::ScopedWebServices services(engine.services());
   gRunning = &engine;
 
-  std::unique_ptr<PagePlayer> player;
+  // These live on this stack, which the browser's loop keeps for as long as the page runs.
+  engine::FrameLoop loop(engine, *canvas, {false, o.frames});
+  std::optional<AutoplayHook> player;
+  std::optional<PageRelayHook> relayedPlayer;
   if (o.autoplay) {
-    player = std::make_unique<PagePlayer>(Autoplayer::Choice{o.players, o.table, o.games});
+    const Autoplayer::Choice choice{o.players, o.table, o.games};
+    if (pairs_js_page_relays_taps() != 0) {
+      relayedPlayer.emplace(choice, *canvas);
+      loop.AddHook(*relayedPlayer);
+    } else {
+      player.emplace(choice, o.frames < 0 ? AutoplayHook::kFramesPerGame : -1);
+      loop.AddHook(*player);
+    }
   }
-  WebRun run{engine, *canvas, player.get(), o.frames};
-  engine::web::RunMainLoop([&run] { return WebFrame(run); });
+  StartupFigures figures;
+  loop.AddHook(figures);
+  engine::web::RunMainLoop([&loop]() -> std::optional<int> {
+    loop.RunFrame();
+    if (loop.finished()) return loop.exitCode();
+    return std::nullopt;
+  });
 }
 
 // The page's questions about the running program, for its tests and its own display.

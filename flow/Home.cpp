@@ -2,6 +2,7 @@
 #include "flow/Home.h"
 
 #include "engine/core/Random.h"
+#include "engine/runtime/Engine.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
 #include "flow/VeltPlayerApp.h"
@@ -82,6 +83,13 @@ void Home::OnFirstFrame() {
     screenFader->FadeInFromWhite();
   else
     screenFader->FadeIn();
+  StartRoutine(AnnounceWhenTappable());
+}
+
+engine::Routine Home::AnnounceWhenTappable() {
+  // The buttons refuse taps while the screen fades (see the click handlers).
+  while (screenFader && screenFader->Ongoing()) co_await engine::NextFrame();
+  if (state_ == State::Main) engine::Engine::Current().MarkInteractive();
 }
 
 void Home::SetMainState() {

@@ -55,5 +55,8 @@ class Home final : public Context {
   static void Reflect(engine::TypeBuilder<Home>& t);
 
  private:
+  // Tells the engine once the menu takes taps: in its first group, with the fade-in over.
+  engine::Routine AnnounceWhenTappable();
+
   State state_ = State::Unset;
 };

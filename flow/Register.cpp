@@ -5,6 +5,7 @@
 #include "flow/Home.h"
 #include "flow/Jingle.h"
 #include "flow/ResultShow.h"
+#include "flow/VoicePrompt.h"
 
 void RegisterFlowTypes() {
   engine::RegisterComponent<HomeUISet>("HomeUISet");
@@ -12,6 +13,7 @@ void RegisterFlowTypes() {
   engine::RegisterComponent<Final>("Final");
   engine::RegisterComponent<ResultPanel>("ResultPanel");
   engine::RegisterComponent<ResultShow>("ResultShow");
+  engine::RegisterComponent<VoicePrompt>("VoicePrompt");
   engine::RegisterComponent<Tovana::Animation::Jingle>("Jingle");
   engine::RegisterComponent<Tovana::Animation::JingleAnimation>("JingleAnimation");
 }

@@ -7,6 +7,7 @@
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
 #include "game/Board.h"
+#include "game/DiscardPile.h"
 #include "game/Game.h"
 #include "game/GameController.h"
 #include "toolkit/sound/CommonSound.h"
@@ -25,7 +26,8 @@ void Card::Initialize(Board* board, engine::Vec2 boardPos, CardRef cardDef) {
   cardDef_ = std::move(cardDef);
   float s = board->CardScale();
   transform().SetLocalScale({s, s, s});
-  visualTransform->SetLocalRotation(Quat::Euler(0, 0, engine::Random::Range(-randomRotZ, randomRotZ)));
+  visualTransform->SetLocalRotation(
+      Quat::Euler(0, 0, engine::Random::Range(-randomRotZ, randomRotZ)));
   float f = boardPos.x / static_cast<float>(board->Cols() - 1);
   if (board->DealDirection() != 1) f = 1 - f;
   visualTransform->SetLocalScale({0, 0, 0});
@@ -66,11 +68,14 @@ Routine Card::FlipRoutine() {
   while (t <= flipDuration) {
     // A turn of no duration stays at its start for its one frame: 0 / 0 is no progress.
     float p = flipDuration > 0 ? t / flipDuration : 0;
-    visualTransform->SetLocalRotation(engine::Nlerp(start, target, engine::Clamp01(flipProgression.Evaluate(p))));
-    visualTransform->SetLocalScale(startScale + Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
+    visualTransform->SetLocalRotation(
+        engine::Nlerp(start, target, engine::Clamp01(flipProgression.Evaluate(p))));
+    visualTransform->SetLocalScale(startScale +
+                                   Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
     if (!switched && p >= 0.5f) {
       switched = true;
-      visual->SetSprite(frontFacing_ ? cardDef_->visualFront : gameConfig->visualDatabase->cardBackVisual);
+      visual->SetSprite(frontFacing_ ? cardDef_->visualFront
+                                     : gameConfig->visualDatabase->cardBackVisual);
       // The half turn mirrors the face-up picture; the flag mirrors it back.
       visual->SetFlipX(frontFacing_);
     }
@@ -85,7 +90,8 @@ Routine Card::FlipRoutine() {
 }
 
 void Card::DelayedFlipToBackFace() {
-  delayedFlipCoroutine_ = StartRoutine(DelayedFlipRoutine(board_->game->gameConfig->backFaceFlipDelay));
+  delayedFlipCoroutine_ =
+      StartRoutine(DelayedFlipRoutine(board_->game->gameConfig->backFaceFlipDelay));
 }
 
 Routine Card::DelayedFlipRoutine(float delay) {
@@ -104,9 +110,11 @@ void Card::CancelDelayAndFlipImmediate() {
 
 void Card::RemoveFromBoard() {
   parking_ = true;
-  engine::Transform* anchor = GameController::gameType == GameController::GameType::Multiplayer
-                                  ? board_->mpDiscardAnchor[static_cast<size_t>(GameController::activePlayer)].get()
-                                  : board_->spDiscardAnchor.get();
+  engine::Transform* anchor =
+      GameController::gameType == GameController::GameType::Multiplayer
+          ? board_->mpDiscardAnchor[static_cast<size_t>(GameController::activePlayer)].get()
+          : board_->spDiscardAnchor.get();
+  parkingPile_ = anchor ? anchor->object()->GetComponent<DiscardPile>() : nullptr;
   StartRoutine(ParkingRoutine(anchor ? anchor->position() : visualTransform->position()));
 }
 
@@ -119,14 +127,17 @@ Routine Card::ParkingRoutine(Vec3 target) {
   while (t <= flipDuration) {
     // A turn of no duration stays at its start for its one frame: 0 / 0 is no progress.
     float p = flipDuration > 0 ? t / flipDuration : 0;
-    visualTransform->SetPosition(engine::Lerp(start, target, engine::Clamp01(parkingProgression.Evaluate(p))));
-    visualTransform->SetLocalScale(startScale + Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
+    visualTransform->SetPosition(
+        engine::Lerp(start, target, engine::Clamp01(parkingProgression.Evaluate(p))));
+    visualTransform->SetLocalScale(startScale +
+                                   Vec3::One() * (elevationAmount * elevation.Evaluate(p)));
     co_await engine::NextFrame();
     t += engine::Time::deltaTime();
   }
   // The exact end of the flight, as every frame-by-frame animation ends.
   visualTransform->SetPosition(target);
   visualTransform->SetLocalScale(startScale);
+  if (DiscardPile* pile = parkingPile_.get()) pile->Receive(*this);
   board_->CardBeingRemoved(this);
   engine::World::Current().Destroy(object());
 }
@@ -134,9 +145,12 @@ Routine Card::ParkingRoutine(Vec3 target) {
 void Card::DebugUncover() { visual->SetSprite(cardDef_->visualFront); }
 
 void Card::Reflect(engine::TypeBuilder<Card>& t) {
-  t.Field("gameConfig", &Card::gameConfig).Required()
-      .Field("visualTransform", &Card::visualTransform).Required()
-      .Field("visual", &Card::visual).Required()
+  t.Field("gameConfig", &Card::gameConfig)
+      .Required()
+      .Field("visualTransform", &Card::visualTransform)
+      .Required()
+      .Field("visual", &Card::visual)
+      .Required()
       .Field("dealPopDelayPerColumn", &Card::dealPopDelayPerColumn)
       .Field("dealPopRandomRange", &Card::dealPopRandomRange)
       .Field("randomRotZ", &Card::randomRotZ)

@@ -14,6 +14,7 @@
 #include "game/GameConfig.h"
 
 class Board;
+class DiscardPile;
 
 class Card final : public engine::Component, public engine::TapHandler {
  public:
@@ -68,4 +69,7 @@ class Card final : public engine::Component, public engine::TapHandler {
   engine::RoutineHandle delayedFlipCoroutine_;
   engine::Ref<Board> board_;
   CardRef cardDef_;
+  // The pile at the flight's target, which keeps the card's picture when it lands (if the
+  // target has one).
+  engine::Ref<DiscardPile> parkingPile_;
 };

@@ -99,6 +99,8 @@ void Game::Reflect(engine::TypeBuilder<Game>& t) {
 void RandomVO::SetNextPlaybackTime() {
   nextPlaybackTime_ = static_cast<float>(engine::Time::time()) +
                       engine::Random::Range(minPeriod * 60, maxPeriod * 60);
+  // OnFrame watches the clock: a still board must still get a frame then.
+  object()->world().RequestFrameAt(nextPlaybackTime_);
 }
 
 void RandomVO::OnFrame() {
@@ -118,6 +120,19 @@ void RandomVO::Reflect(engine::TypeBuilder<RandomVO>& t) {
       .Field("maxPeriod", &RandomVO::maxPeriod)
       .Field("gameConfig", &RandomVO::gameConfig)
       .Required();
+}
+
+// ---- ClearedTableCheer ----
+
+void ClearedTableCheer::OnFrame() {
+  if (!game || !cheer || cheer->activeSelf()) return;
+  if (game->timeoutAfterClearedOngoing() &&
+      GameController::gameType == GameController::GameType::Singleplayer)
+    cheer->SetActive(true);
+}
+
+void ClearedTableCheer::Reflect(engine::TypeBuilder<ClearedTableCheer>& t) {
+  t.Field("game", &ClearedTableCheer::game).Required().Field("cheer", &ClearedTableCheer::cheer);
 }
 
 // ---- GameDevBuildOnly ----

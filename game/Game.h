@@ -56,6 +56,19 @@ class RandomVO final : public engine::Component {
   float nextPlaybackTime_ = 0;
 };
 
+// Something to look at while a cleared one-player table waits for the result screen: the object
+// `cheer` (the child's avatar with stars, say), hidden in the scene, is shown once the pause
+// begins. The two-player game has its winner highlight instead.
+class ClearedTableCheer final : public engine::Component {
+ public:
+  engine::Ref<Game> game;
+  engine::Ref<engine::SceneObject> cheer;
+
+  void OnFrame() override;
+
+  static void Reflect(engine::TypeBuilder<ClearedTableCheer>& t);
+};
+
 class GameDevBuildOnly final : public engine::Component {
  public:
   void OnShow() override;

@@ -220,6 +220,12 @@ std::shared_ptr<AnimationClip> AnimationClip::Parse(std::string_view text, const
     if (!clip->events_.empty()) last = std::max(last, clip->events_.back().time);
     clip->length_ = last;
   }
+  // A loop of no length would pass its start endlessly in every update.
+  if (clip->loop_ && !(clip->length_ > 0)) {
+    FieldScope s(ctx, "loop");
+    ctx.Error("a looping clip needs a length above 0 s; it plays once");
+    clip->loop_ = false;
+  }
   return clip;
 }
 

@@ -347,6 +347,24 @@ void UpdateAnimators(World& world) {
   }
 }
 
+bool Animator::NeedsFrames() const {
+  if (stopped_ || !controller_ || state_ < 0) return false;
+  if (fresh_ || !finished_) return true;
+  for (const AnimatorController::Transition& t : controller_->transitions())
+    if ((t.from == AnimatorController::kAnyState || t.from == state_) && IsTriggerSet(t.trigger))
+      return true;
+  return false;
+}
+
+bool AnimatorsNeedFrames(const World& world) {
+  for (const Animator* a : Shown()) {
+    if (a->object() && &a->object()->world() == &world && a->isActiveAndEnabled() &&
+        !a->object()->destroyPending() && a->NeedsFrames())
+      return true;
+  }
+  return false;
+}
+
 void RegisterAnimTypes() {
   AssetStore::RegisterLoader<AnimationClip>([](const std::string&, const std::string& path,
                                                const Json*,

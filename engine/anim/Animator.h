@@ -81,6 +81,8 @@ class Animator final : public Component {
 
  private:
   friend void UpdateAnimators(World& world);
+  friend bool AnimatorsNeedFrames(const World& world);
+  bool NeedsFrames() const;
   // Where one track of the current clip writes.
   struct Binding {
     Ref<Transform> transform;  // none when the track's path finds no object
@@ -115,6 +117,10 @@ class Animator final : public Component {
 // Advances every shown animator of the world by this frame's game time; the engine runs it once
 // per frame, after routines and tweens.
 void UpdateAnimators(World& world);
+// Whether a shown animator of the world will change anything in the next update: a state is
+// playing, was just entered, or a set trigger leads out of the current one. A held pose needs no
+// frames.
+bool AnimatorsNeedFrames(const World& world);
 
 // Registers the Animator component and the loaders of clip and controller files.
 void RegisterAnimTypes();

@@ -26,9 +26,8 @@ bool IsText(const Json& j, const char* key) {
 }  // namespace
 
 int AnimatorController::FindState(std::string_view name) const {
-  for (size_t i = 0; i < states_.size(); ++i)
-    if (states_[i].name == name) return static_cast<int>(i);
-  return -1;
+  auto it = stateIndex_.find(name);
+  return it == stateIndex_.end() ? -1 : it->second;
 }
 
 bool AnimatorController::HasTrigger(std::string_view trigger) const {
@@ -90,6 +89,7 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
         ctx.Error("unknown key (name, clip, speed or next)");
       }
     }
+    c->stateIndex_.emplace(st.name, static_cast<int>(c->states_.size()));
     c->states_.push_back(std::move(st));
     stateJson.emplace_back(i, &s);
   }

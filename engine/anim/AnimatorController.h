@@ -2,6 +2,7 @@
 // named triggers that move between states; read from JSON (see FORMAT.md here).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +47,8 @@ class AnimatorController final {
  private:
   std::string path_;
   std::vector<State> states_;
+  // State index by name: a file may list many states, and each transition names two.
+  std::map<std::string, int, std::less<>> stateIndex_;
   std::vector<Transition> transitions_;
   int defaultState_ = 0;
 };

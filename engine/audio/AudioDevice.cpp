@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace engine {
 
@@ -101,6 +102,10 @@ void AudioDevice::SetMasterVolume(float volume) {
   if (volume == masterVolume_) return;
   masterVolume_ = volume;
   OnSetMasterVolume(volume);
+}
+
+double AudioDevice::SecondsUntilUpdateNeeded() const {
+  return std::numeric_limits<double>::infinity();
 }
 
 void AudioDevice::Update(double realTimeSeconds) {

@@ -61,6 +61,10 @@ class AudioDevice {
   void Update(double realTimeSeconds);
   // The time last given to Update (0 before the first call).
   double Now() const { return now_; }
+  // Seconds of real time until the device needs its next Update to keep sounding right (music
+  // streamed into a queue that runs low); infinity when it can wait for the next frame whenever
+  // that comes. A loop that sleeps while nothing moves wakes by then.
+  virtual double SecondsUntilUpdateNeeded() const;
 
  protected:
   struct Voice {

@@ -1,6 +1,6 @@
 // The OpenAL output: one source per voice, a shared pool of sources for one-shots, one buffer per
-// short clip kept while the clip lives, and long clips streamed: decoded a quarter of a second at
-// a time into a few buffers queued on the voice's source, topped up once a frame. Every source
+// short clip kept while the clip lives, and long clips streamed: decoded half a second at a time
+// into a few buffers queued on the voice's source, topped up by the updates. Every source
 // plays flat (no distance, no panning of stereo).
 #include "engine/audio/detail/OpenALAudioDevice.h"
 
@@ -77,8 +77,13 @@ struct OpenALAudioDevice::State {
     std::unique_ptr<AudioClipReader> reader;  // null while the voice plays no stream
     std::vector<ALuint> buffers;              // made on the voice's first stream, kept
     std::vector<ALuint> free;
-    std::deque<std::pair<ALuint, std::uint64_t>> queued;  // in play order, with their pass
-    std::uint64_t pass = 0;                               // of the reader's position
+    struct Queued {
+      ALuint buffer;
+      std::uint64_t pass;
+      std::size_t frames;
+    };
+    std::deque<Queued> queued;  // in play order
+    std::uint64_t pass = 0;     // of the reader's position
     // No pass after this one is heard: set when looping is turned off during a pass.
     std::uint64_t lastPass = std::numeric_limits<std::uint64_t>::max();
     bool exhausted = false;  // nothing more is to be read
@@ -162,7 +167,7 @@ struct OpenALAudioDevice::State {
   }
 
   static std::size_t ChunkFrames(const AudioClip& clip) {
-    return static_cast<std::size_t>(clip.SampleRate()) / 4;
+    return static_cast<std::size_t>(clip.SampleRate()) / 2;
   }
   // Longer clips stream; shorter ones fit the stream's queue anyway and are worth keeping.
   static bool Streams(const AudioClip& clip) {
@@ -233,7 +238,7 @@ struct OpenALAudioDevice::State {
                                         sizeof(std::int16_t)),
                    clip.SampleRate());
       alSourceQueueBuffers(source, 1, &buffer);
-      s.queued.emplace_back(buffer, s.pass);
+      s.queued.push_back({buffer, s.pass, got});
     }
   }
 
@@ -250,13 +255,34 @@ struct OpenALAudioDevice::State {
       s.queued.pop_front();
     }
     // Looping was turned off during a pass, and that pass has now been heard to its end.
-    bool passOver = !s.queued.empty() && s.queued.front().second > s.lastPass;
+    bool passOver = !s.queued.empty() && s.queued.front().pass > s.lastPass;
     if (!passOver) Fill(s, source, state, kStreamBuffers);
     if (passOver || s.queued.empty()) {
       Halt(voice, source);
       return;
     }
     if (!Sounding(source)) alSourcePlay(source);
+  }
+
+  // Seconds until the stream wants its next update: when half its queue is left to play, at once
+  // when its source ran dry; never when it has nothing more to read.
+  double SecondsUntilRefill(VoiceId voice, const Stream& s, const Voice& state) const {
+    if (!s.MoreToRead(state)) return std::numeric_limits<double>::infinity();
+    ALuint source = VoiceSource(voice);
+    if (!Sounding(source)) return 0;
+    ALint offset = 0;  // frames played since the start of the queue, as it is now
+    alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+    std::size_t queuedFrames = 0;
+    for (const Stream::Queued& q : s.queued) queuedFrames += q.frames;
+    const AudioClip& clip = s.reader->clip();
+    double left =
+        static_cast<double>(
+            queuedFrames -
+            std::min<std::size_t>(queuedFrames, static_cast<std::size_t>(std::max(offset, 0)))) /
+        clip.SampleRate();
+    double queueSeconds =
+        static_cast<double>(ChunkFrames(clip) * kStreamBuffers) / clip.SampleRate();
+    return std::max(0.0, left - queueSeconds / 2);
   }
 
   static bool Sounding(ALuint source) {
@@ -524,7 +550,7 @@ void OpenALAudioDevice::OnSetLoop(VoiceId voice, const Voice& state) {
   } else {
     // The pass heard now is the last. The queue may already hold the start of the next one:
     // the update ends the sound when that comes up (within a frame of the pass's end).
-    stream.lastPass = stream.queued.empty() ? stream.pass : stream.queued.front().second;
+    stream.lastPass = stream.queued.empty() ? stream.pass : stream.queued.front().pass;
     if (stream.pass > stream.lastPass) stream.exhausted = true;
   }
 }
@@ -572,6 +598,17 @@ void OpenALAudioDevice::OnPlayOneShot(VoiceId voice, const Voice& state,
 void OpenALAudioDevice::OnSetMasterVolume(float volume) {
   state_->MakeCurrent();
   alListenerf(AL_GAIN, volume);
+}
+
+double OpenALAudioDevice::SecondsUntilUpdateNeeded() const {
+  const State& s = *state_;
+  s.MakeCurrent();
+  double wait = std::numeric_limits<double>::infinity();
+  for (const auto& [voice, stream] : s.streams) {
+    const Voice* state = FindVoice(voice);
+    if (stream.reader && state) wait = std::min(wait, s.SecondsUntilRefill(voice, stream, *state));
+  }
+  return wait;
 }
 
 void OpenALAudioDevice::OnUpdate(double /*previousTime*/) {

@@ -110,12 +110,10 @@ bool AssetStore::ReadText(std::string_view resourcePath, std::string& out, std::
     if (error) *error = "unsafe resource path";
     return false;
   }
-  std::vector<std::uint8_t> bytes;
-  if (std::string why; !ReadFileBytes(full, bytes, &why)) {
+  if (std::string why; !ReadFileText(full, out, &why, kMaxContentTextBytes)) {
     if (error) *error = full + ": " + why;
     return false;
   }
-  out.assign(bytes.begin(), bytes.end());
   return true;
 }
 

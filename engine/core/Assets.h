@@ -64,7 +64,8 @@ class AssetStore final {
   // content folder with "..").
   static std::string FullPath(std::string_view resourcePath);
   static bool Exists(std::string_view resourcePath);
-  // Reads a whole file of the content folder; false with an error text when it cannot.
+  // Reads a whole text file of the content folder (a regular file of at most
+  // kMaxContentTextBytes); false with an error text when it cannot.
   static bool ReadText(std::string_view resourcePath, std::string& out, std::string* error);
 
   template <class T>

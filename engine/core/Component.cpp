@@ -29,6 +29,11 @@ Routine Component::InvokeLater(Component* self, std::string op, float delaySecon
 
 Transform& Component::transform() const { return object_->transform(); }
 
+void Component::MarkChanged() const {
+  // Before it is attached a component shows nothing yet.
+  if (object_) object_->world().changes().Mark();
+}
+
 const TypeInfo* Component::type() const { return type_; }
 
 const std::string& Component::typeName() const { return type_ ? type_->name : kUnregistered; }

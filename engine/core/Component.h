@@ -32,6 +32,9 @@ class Component : public Object {
   void SetEnabled(bool e);
   bool isActiveAndEnabled() const;
   bool destroyPending() const { return destroyPending_; }
+  // Tells the frame that something this component shows has changed, so the next frame is
+  // drawn (setters do it; code that changes a plain field, like a camera's size, calls it).
+  void MarkChanged() const;
 
   // Lifecycle, called by the world; see LIFECYCLE.md.
   virtual void OnCreate() {}

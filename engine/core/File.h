@@ -1,5 +1,5 @@
-// Reading whole files: one place for the checks every loader needs (missing, a folder,
-// unreadable, too large).
+// Reading whole files: one place for the checks every loader needs (missing, a folder, a pipe or
+// a device instead of a file, unreadable, larger than that kind of file ever is).
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,21 @@
 
 namespace engine {
 
-// Larger files are refused: nothing the program loads comes close.
-inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;
+// The most a file of each kind may hold. A file beyond its limit is refused before it is read:
+// nothing the program loads comes close, and a damaged or hostile one must not take the memory.
+inline constexpr std::size_t kMaxFileBytes = std::size_t{512} << 20;        // anything else
+inline constexpr std::size_t kMaxContentTextBytes = std::size_t{16} << 20;  // JSON content
+inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{1} << 20;  // settings, stores
+inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{80} << 20;  // PNG
+inline constexpr std::size_t kMaxFontFileBytes = std::size_t{32} << 20;     // TrueType
 
-// The whole file, or false with the reason (without the path) in *error.
-bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error);
+// The whole file, or false with the reason (without the path) in *error. Only regular files are
+// read (a link to one is fine): a folder, pipe, device or socket is refused without waiting on
+// it, and so is a file of more than maxBytes.
+bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error,
+                   std::size_t maxBytes = kMaxFileBytes);
+// The same into a text.
+bool ReadFileText(const std::string& path, std::string& out, std::string* error,
+                  std::size_t maxBytes = kMaxFileBytes);
 
 }  // namespace engine

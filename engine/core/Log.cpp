@@ -37,6 +37,12 @@ void Log::Write(LogLevel level, std::string_view text) {
   }
 }
 
+void Log::Fatal(std::string_view reason) {
+  std::fprintf(stderr, "[fatal] %.*s\n", static_cast<int>(reason.size()), reason.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
 void Log::SetConsoleLevel(LogLevel level) { gConsoleLevel = level; }
 LogLevel Log::ConsoleLevel() { return gConsoleLevel; }
 

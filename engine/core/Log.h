@@ -23,6 +23,9 @@ class Log final {
   static void Warning(std::string_view text);
   static void Error(std::string_view text);
   static void Write(LogLevel level, std::string_view text);
+  // A broken rule of the program's own code (not bad input): the reason goes to standard error
+  // whatever the console level, and the program ends at once.
+  [[noreturn]] static void Fatal(std::string_view reason);
 
   // Lines below this level are not printed to the console (sinks still get every line).
   static void SetConsoleLevel(LogLevel level);

@@ -49,23 +49,23 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                    ps.z != 0 ? ws.z / ps.z : ws.z};
   }
-  ChangeCounter::Mark();
+  owner_->world().changes().Mark();
   owner_->ActiveChanged(wasActive);
 }
 
 void Transform::SetLocalPosition(Vec3 p) {
   localPosition_ = p;
-  ChangeCounter::Mark();
+  owner_->world().changes().Mark();
 }
 
 void Transform::SetLocalRotation(Quat q) {
   localRotation_ = q.Normalized();
-  ChangeCounter::Mark();
+  owner_->world().changes().Mark();
 }
 
 void Transform::SetLocalScale(Vec3 s) {
   localScale_ = s;
-  ChangeCounter::Mark();
+  owner_->world().changes().Mark();
 }
 
 Vec3 Transform::position() const {
@@ -183,7 +183,7 @@ void SceneObject::SetActive(bool active) {
   bool was = activeInHierarchy();
   activeSelf_ = active;
   RefreshActiveInHierarchy();
-  ChangeCounter::Mark();
+  world_->changes().Mark();
   ActiveChanged(was);
 }
 

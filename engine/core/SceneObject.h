@@ -16,15 +16,15 @@ class Component;
 class SceneObject;
 class World;
 
-// Counts every visible change (transforms, sprites, colours, texts...), so that a frame with
-// nothing new need not be drawn again.
+// Counts every visible change of one world (transforms, sprites, colours, texts...), so that a
+// frame with nothing new need not be drawn again. The world owns it: World::changes().
 class ChangeCounter final {
  public:
-  static void Mark() { ++value_; }
-  static std::uint64_t Value() { return value_; }
+  void Mark() { ++value_; }
+  std::uint64_t Value() const { return value_; }
 
  private:
-  static inline std::uint64_t value_ = 1;
+  std::uint64_t value_ = 1;
 };
 
 class Transform final {

@@ -3,6 +3,7 @@
 #include "engine/core/World.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -29,8 +31,34 @@ World::~World() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-World& World::Current() { return *gCurrent; }
+World& World::Current() {
+  if (!gCurrent)
+    Log::Fatal(
+        "World::Current() was called with no world: make an engine (or, in a test, a world) "
+        "first.");
+  return *gCurrent;
+}
 bool World::HasCurrent() { return gCurrent != nullptr; }
+
+void World::RequestFrameAt(double gameTime) { gameTimeRequests_.push(gameTime); }
+void World::RequestFrameAtRealtime(double realTime) { realTimeRequests_.push(realTime); }
+
+double World::SecondsUntilFrameNeeded() {
+  if (scenes_.loadPending()) return 0;
+  for (const Component* c : startQueue_)
+    if (!c->destroyPending_ && c->isActiveAndEnabled()) return 0;
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  // A request is met by the first frame that begins after its time.
+  auto next = [](auto& requests, double now) {
+    while (!requests.empty() && requests.top() < now) requests.pop();
+    return requests.empty() ? kNever : requests.top() - now;
+  };
+  double wait = next(realTimeRequests_, Time::realtimeSinceStartup());
+  const double game = next(gameTimeRequests_, Time::time());
+  // Game time stands still at a time scale of 0: only real time can end that wait.
+  if (game < kNever && Time::timeScale() > 0) wait = std::min(wait, game / Time::timeScale());
+  return std::max(wait, 0.0);
+}
 
 SceneObject* World::CreateObject(std::string name, Transform* parent) {
   auto o = std::make_unique<SceneObject>(this, std::move(name));
@@ -44,7 +72,7 @@ SceneObject* World::CreateObject(std::string name, Transform* parent) {
     raw->transform_.SetParent(parent, false);
     raw->building_ = false;
   }
-  ChangeCounter::Mark();
+  changes_.Mark();
   return raw;
 }
 
@@ -112,14 +140,14 @@ void World::ComponentAttached(Component* c) {
 
 void World::Show(Component* c) {
   c->shown_ = true;
-  ChangeCounter::Mark();
+  changes_.Mark();
   c->OnShow();
   QueueStart(c);
 }
 
 void World::Hide(Component* c) {
   c->shown_ = false;
-  ChangeCounter::Mark();
+  changes_.Mark();
   c->OnHide();
 }
 
@@ -335,7 +363,7 @@ void World::DestroyNow(SceneObject* root, std::unordered_set<SceneObject*>* free
   for (SceneObject* o : tree) o->transform_.children_.clear();
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) it->reset();
   if (freed) freed->insert(tree.begin(), tree.end());
-  ChangeCounter::Mark();
+  changes_.Mark();
 }
 
 void World::Clear() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -27,7 +28,8 @@ class World final {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world in use; one exists at a time (the program's, or a test's).
+  // The world in use; one exists at a time (the program's, or a test's). Current() ends the
+  // program with a reason when there is none: code that runs outside a world is a fault.
   static World& Current();
   static bool HasCurrent();
 
@@ -70,6 +72,21 @@ class World final {
   // Destroys everything at once, persistent objects included (end of run, tests).
   void Clear();
 
+  // ---- What the frame loop asks between frames ----
+  // Counts the visible changes of this world's objects, so that a frame with nothing new need
+  // not be drawn again.
+  ChangeCounter& changes() { return changes_; }
+  const ChangeCounter& changes() const { return changes_; }
+  // For code that watches the clock from OnFrame: asks for a frame once this game time (scaled
+  // by the time scale) or real time has passed, since the main loop may sleep while nothing
+  // animates. A request holds until a frame has begun after its time.
+  void RequestFrameAt(double gameTime);
+  void RequestFrameAtRealtime(double realTime);
+  // Seconds of real time from now until the world needs a frame: 0 when a scene load is
+  // pending, a shown component waits for its first frame, or a requested time has come;
+  // infinity when nothing here waits for the clock.
+  double SecondsUntilFrameNeeded();
+
   // Lifecycle plumbing used by SceneObject and Component.
   void ComponentAttached(Component* c);
   void ObjectActivated(SceneObject* o);
@@ -102,6 +119,10 @@ class World final {
   SceneManager scenes_;
   std::uint64_t creationCounter_ = 0;
   int batchDepth_ = 0;
+  ChangeCounter changes_;
+  // Requested frame times, earliest first; passed ones are dropped when the next is asked for.
+  std::priority_queue<double, std::vector<double>, std::greater<>> gameTimeRequests_;
+  std::priority_queue<double, std::vector<double>, std::greater<>> realTimeRequests_;
 };
 
 template <class T>

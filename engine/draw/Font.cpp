@@ -12,6 +12,7 @@
 
 #include "engine/core/File.h"
 #include "engine/core/Log.h"
+#include "engine/draw/TrueTypeCheck.h"
 #include "engine/draw/Utf8.h"
 
 namespace engine {
@@ -50,7 +51,7 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
   std::vector<unsigned char> bytes;
-  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+  if (std::string why; !ReadFileBytes(path, bytes, &why, kMaxFontFileBytes)) {
     SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }
@@ -62,14 +63,21 @@ std::shared_ptr<Font> Font::Load(const std::string& path, std::string* error) {
 
 std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::string* error,
                                        std::string name) {
-  // The smallest possible font: the offset table and one table record.
-  if (data.size() < 28 || data.size() > static_cast<std::size_t>(0x7fffffff)) {
-    SetError(error, "not a TrueType font");
+  if (data.size() > kMaxFontFileBytes) {
+    SetError(error, "the font is larger than the 32 MiB a font may have");
+    return nullptr;
+  }
+  // The glyph reader trusts every offset in the file: it gets only fonts whose tables were
+  // checked against the file.
+  TrueTypeFacts facts;
+  if (std::string why; !CheckTrueType(data, &facts, &why)) {
+    SetError(error, why);
     return nullptr;
   }
   std::shared_ptr<Font> font(new Font());
   font->name_ = std::move(name);
   font->data_ = std::move(data);
+  font->numGlyphs_ = facts.numGlyphs;
   font->info_ = std::make_unique<stbtt_fontinfo>();
   int offset = stbtt_GetFontOffsetForIndex(font->data_.data(), 0);
   if (offset < 0 || !stbtt_InitFont(font->info_.get(), font->data_.data(), offset)) {
@@ -86,18 +94,20 @@ std::shared_ptr<Font> Font::FromMemory(std::vector<unsigned char> data, std::str
 }
 
 int Font::FindGlyph(char32_t codePoint) const {
-  return stbtt_FindGlyphIndex(info_.get(), static_cast<int>(codePoint));
+  // A character map may name glyphs the font does not have: those are missing letters.
+  return KnownGlyph(stbtt_FindGlyphIndex(info_.get(), static_cast<int>(codePoint)));
 }
 
 float Font::Advance(int glyph, float size) const {
   int advance = 0, bearing = 0;
-  stbtt_GetGlyphHMetrics(info_.get(), glyph, &advance, &bearing);
+  stbtt_GetGlyphHMetrics(info_.get(), KnownGlyph(glyph), &advance, &bearing);
   return static_cast<float>(advance) * emScale_ * size;
 }
 
 float Font::Kerning(int glyph, int nextGlyph, float size) const {
-  return static_cast<float>(stbtt_GetGlyphKernAdvance(info_.get(), glyph, nextGlyph)) * emScale_ *
-         size;
+  return static_cast<float>(
+             stbtt_GetGlyphKernAdvance(info_.get(), KnownGlyph(glyph), KnownGlyph(nextGlyph))) *
+         emScale_ * size;
 }
 
 float Font::MeasureWidth(std::string_view utf8, float size) const {
@@ -291,6 +301,7 @@ void Font::ResetPages() {
 }
 
 const GlyphImage& Font::GetGlyphImage(int glyph, int pixelSize) {
+  glyph = KnownGlyph(glyph);
   pixelSize = std::clamp(pixelSize, kMinRasterSize, kMaxRasterSize);
   std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(glyph)) << 16) |
                       static_cast<std::uint64_t>(pixelSize);

@@ -80,8 +80,8 @@ class Font final {
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
-  // Reads a TrueType file. Null with a reason in *error when the file is missing or not a font.
-  // The parser trusts the font's tables, so load only fonts that ship with the game.
+  // Reads a TrueType file. Null with a reason in *error when the file is missing, not a font,
+  // or damaged: its tables are checked against the file before any glyph is read.
   static std::shared_ptr<Font> Load(const std::string& path, std::string* error = nullptr);
   static std::shared_ptr<Font> FromMemory(std::vector<unsigned char> data,
                                           std::string* error = nullptr, std::string name = "font");
@@ -125,12 +125,15 @@ class Font final {
 
  private:
   Font() = default;
+  // The glyph itself when the font has it, else 0 (the missing letter).
+  int KnownGlyph(int glyph) const { return glyph >= 0 && glyph < numGlyphs_ ? glyph : 0; }
   bool AddPage();
   void ResetPages();
 
   std::string name_;
   std::vector<unsigned char> data_;
   std::unique_ptr<stbtt_fontinfo> info_;
+  int numGlyphs_ = 0;
   float emScale_ = 0;  // font units to em
   int ascent_ = 0, descent_ = 0, lineGap_ = 0;
 

@@ -215,11 +215,12 @@ struct GlRenderer::Impl {
     int w = t.width(), h = t.height();
     int pw = w + 2 * pad, ph = h + 2 * pad;
     std::vector<Color32> out(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
+    const std::vector<Color32>& in = t.GetPixels();
     for (int y = 0; y < ph; ++y) {
       int sy = std::clamp(y - pad, 0, h - 1);
       for (int x = 0; x < pw; ++x) {
-        Color32 c = t.GetPixels()[static_cast<std::size_t>(std::clamp(x - pad, 0, w - 1)) +
-                                  static_cast<std::size_t>(w) * sy];
+        Color32 c = in[static_cast<std::size_t>(std::clamp(x - pad, 0, w - 1)) +
+                       static_cast<std::size_t>(w) * sy];
         out[static_cast<std::size_t>(x) + static_cast<std::size_t>(pw) * y] = {
             Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
       }
@@ -246,6 +247,7 @@ struct GlRenderer::Impl {
       }
     }
     e.uploadedVersion = t.version();
+    t.PixelsUploaded();
     ++stats.textureUploads;
   }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/core/AtomicFile.h"
 #include "engine/core/File.h"
 #include "engine/core/Log.h"
 
@@ -25,6 +26,10 @@ std::uint64_t NextTextureId() {
   return next++;
 }
 
+std::size_t PixelCount(int width, int height) {
+  return static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
+
 std::uint8_t ToByte(float v) {
   float c = Clamp01(v) * 255.0f;
   return static_cast<std::uint8_t>(std::lround(c));
@@ -38,21 +43,39 @@ Color ToColor(Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a
 
 Texture::Texture(int width, int height)
     : id_(NextTextureId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  pixels_.resize(PixelCount(width_, height_));
 }
 
-Texture::Texture(int width, int height, std::vector<Color32> pixels) : Texture(width, height) {
-  SetPixels(std::move(pixels));
+Texture::Texture(int width, int height, std::vector<Color32> pixels)
+    : id_(NextTextureId()), width_(std::max(width, 0)), height_(std::max(height, 0)) {
+  if (pixels.size() == PixelCount(width_, height_)) {
+    pixels_ = std::move(pixels);
+  } else {
+    pixels_.resize(PixelCount(width_, height_));
+  }
+}
+
+const std::vector<Color32>& Texture::GetPixels() const {
+  RestorePixels();
+  return pixels_;
+}
+
+Color32* Texture::data() {
+  Own();
+  return pixels_.data();
 }
 
 bool Texture::SetPixels(std::vector<Color32> pixels) {
-  if (pixels.size() != pixels_.size()) return false;
+  if (pixels.size() != PixelCount(width_, height_)) return false;
   pixels_ = std::move(pixels);
+  released_ = false;
+  file_.reset();
   return true;
 }
 
 Color32 Texture::GetPixel(int x, int y) const {
   if (empty()) return {0, 0, 0, 0};
+  RestorePixels();
   x = std::clamp(x, 0, width_ - 1);
   y = std::clamp(y, 0, height_ - 1);
   return pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y];
@@ -60,7 +83,19 @@ Color32 Texture::GetPixel(int x, int y) const {
 
 void Texture::SetPixel(int x, int y, Color32 c) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  Own();
   pixels_[static_cast<std::size_t>(x) + static_cast<std::size_t>(width_) * y] = c;
+}
+
+void Texture::PixelsUploaded() const {
+  if (!file_ || readable_ || released_) return;
+  std::vector<Color32>().swap(pixels_);
+  released_ = true;
+}
+
+void Texture::Own() {
+  RestorePixels();
+  file_.reset();
 }
 
 Color Texture::GetPixelBilinear(float u, float v) const {
@@ -93,25 +128,15 @@ namespace {
 
 constexpr int kMaxPictureSide = 16384;
 
-// Pixels of the decoded pictures alive now (no threads in the engine).
-std::size_t gLivePicturePixels = 0;
-
-std::shared_ptr<Texture> FromDecoded(unsigned char* data, int w, int h) {
-  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  gLivePicturePixels += pixels;
-  // Counted while the texture lives, so that pictures freed and read again do not add up.
-  std::shared_ptr<Texture> texture(new Texture(w, h), [pixels](Texture* t) {
-    gLivePicturePixels -= pixels;
-    delete t;
-  });
-  Color32* out = texture->data();
-  // stb gives the top row first; our textures start with the bottom row.
+// stb gives the top row first; our textures start with the bottom row.
+std::vector<Color32> FlippedRows(const unsigned char* data, int w, int h) {
+  std::vector<Color32> out(PixelCount(w, h));
   std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < h; ++y) {
-    std::memcpy(out + static_cast<std::size_t>(w) * (h - 1 - y),
+    std::memcpy(out.data() + static_cast<std::size_t>(w) * (h - 1 - y),
                 data + rowBytes * static_cast<std::size_t>(y), rowBytes);
   }
-  return texture;
+  return out;
 }
 
 void SetError(std::string* error, std::string text) {
@@ -124,18 +149,26 @@ std::string DecoderReason() {
   return reason ? reason : "the decoder gave no reason";
 }
 
+// Pixels of the pictures read and alive now (no threads in the engine).
+std::size_t gLivePicturePixels = 0;
+
 // Every chunk of a PNG must fit in the bytes that are there. The decoder grows its buffer by a
 // chunk's claimed length before it checks, so a few bytes claiming gigabytes would make it ask
-// for them.
+// for them; and it copies an empty first data chunk into a buffer it has not made yet.
 bool PngChunksFit(const unsigned char* data, std::size_t size) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG: stb decides
   std::size_t at = 8;
+  bool sawData = false;
   while (at + 8 <= size) {
     std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
                          (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
     if (length > size - at - 8) return false;
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+      if (length == 0 && !sawData) return false;
+      sawData = sawData || length > 0;
+    }
     at += 8 + length + 4;  // length, type, data, checksum
   }
   return true;
@@ -145,65 +178,114 @@ bool PngChunksFit(const unsigned char* data, std::size_t size) {
 
 static_assert(sizeof(Color32) == 4, "pixels are handed to stb and GL as packed RGBA bytes");
 
-std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
-                                               std::string* error) {
-  if (data == nullptr || size == 0) {
+namespace {
+
+// Decodes a picture file, bottom row first. False with the reason when it is not a readable
+// picture of a size we take.
+// A first read (not a texture decoding its own file again) is also held to the budget of all
+// pictures alive.
+bool DecodePicture(const std::vector<unsigned char>& file, int& w, int& h,
+                   std::vector<Color32>& pixels, std::string* error, bool firstRead) {
+  if (file.empty()) {
     SetError(error, "empty picture data");
-    return nullptr;
+    return false;
   }
-  if (size > static_cast<std::size_t>(0x7fffffff)) {
+  if (file.size() > static_cast<std::size_t>(0x7fffffff)) {
     SetError(error, "picture data too large");
-    return nullptr;
+    return false;
   }
-  int w = 0, h = 0, channels = 0;
-  const auto* bytes = static_cast<const stbi_uc*>(data);
-  int len = static_cast<int>(size);
-  if (!PngChunksFit(bytes, size)) {
-    SetError(error, "a PNG chunk claims more bytes than the file has");
-    return nullptr;
+  int channels = 0;
+  const stbi_uc* bytes = file.data();
+  int len = static_cast<int>(file.size());
+  if (!PngChunksFit(bytes, file.size())) {
+    SetError(error,
+             "a PNG chunk claims more bytes than the file has, or the picture data "
+             "starts with an empty chunk");
+    return false;
   }
   // The decoder keeps its last reason in process-wide state: clear it, so that a reason given
   // here is this picture's and not an earlier one's.
   ClearPictureDecoderFailure();
   if (!stbi_info_from_memory(bytes, len, &w, &h, &channels)) {
     SetError(error, Format("not a readable picture ({0})", DecoderReason()));
-    return nullptr;
+    return false;
   }
   if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) {
     SetError(error, Format("picture size {0}x{1} is out of range", w, h));
-    return nullptr;
+    return false;
   }
-  const std::size_t pixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  if (pixels > kMaxPicturePixels) {
+  const std::size_t count = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  if (count > kMaxPicturePixels) {
     SetError(error, Format("the picture is {0}x{1} pixels, more than the {2} pixels a picture may "
                            "have (4096x4096)",
                            w, h, kMaxPicturePixels));
-    return nullptr;
+    return false;
   }
-  if (pixels > kMaxLivePicturePixels - gLivePicturePixels) {
+  if (firstRead && count > kMaxLivePicturePixels - gLivePicturePixels) {
     SetError(error, Format("the picture ({0}x{1}) would take the pictures loaded together past "
                            "their budget of {2} pixels",
                            w, h, kMaxLivePicturePixels));
-    return nullptr;
+    return false;
   }
   unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
   if (decoded == nullptr) {
     SetError(error, Format("cannot decode the picture ({0})", DecoderReason()));
+    return false;
+  }
+  pixels = FlippedRows(decoded, w, h);
+  stbi_image_free(decoded);
+  return true;
+}
+
+}  // namespace
+
+void Texture::RestorePixels() const {
+  if (!released_) return;
+  released_ = false;
+  int w = 0, h = 0;
+  std::string why;
+  if (!DecodePicture(*file_, w, h, pixels_, &why, false) || w != width_ || h != height_) {
+    // The same bytes decoded before; only a failing allocation can make this happen.
+    Log::Warning(
+        Format("A picture could not be decoded again ({0}); it reads as transparent.", why));
+    pixels_.assign(PixelCount(width_, height_), Color32{});
+  }
+}
+
+std::shared_ptr<Texture> ReadTexture(std::vector<unsigned char> bytes, std::string* error) {
+  int w = 0, h = 0;
+  std::vector<Color32> pixels;
+  if (!DecodePicture(bytes, w, h, pixels, error, true)) return nullptr;
+  const std::size_t count = pixels.size();
+  gLivePicturePixels += count;
+  // Counted while the texture lives (whether its pixels are in memory or only on the GPU), so
+  // that pictures freed and read again do not add up.
+  std::shared_ptr<Texture> texture(new Texture(w, h, std::move(pixels)), [count](Texture* t) {
+    gLivePicturePixels -= count;
+    delete t;
+  });
+  texture->file_ = std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
+  return texture;
+}
+
+std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
+                                               std::string* error) {
+  if (data == nullptr || size == 0) {
+    SetError(error, "empty picture data");
     return nullptr;
   }
-  auto texture = FromDecoded(decoded, w, h);
-  stbi_image_free(decoded);
-  return texture;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  return ReadTexture(std::vector<unsigned char>(bytes, bytes + size), error);
 }
 
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error) {
   std::vector<unsigned char> bytes;
-  if (std::string why; !ReadFileBytes(path, bytes, &why)) {
+  if (std::string why; !ReadFileBytes(path, bytes, &why, kMaxPictureFileBytes)) {
     SetError(error, Format("{0}: {1}", path, why));
     return nullptr;
   }
   std::string reason;
-  auto texture = LoadTextureFromMemory(bytes.data(), bytes.size(), &reason);
+  auto texture = ReadTexture(std::move(bytes), &reason);
   if (!texture) SetError(error, Format("{0}: {1}", path, reason));
   return texture;
 }
@@ -221,11 +303,21 @@ bool SavePng(const Texture& texture, const std::string& path, std::string* error
                 texture.GetPixels().data() + static_cast<std::size_t>(w) * (h - 1 - y),
                 static_cast<std::size_t>(w) * sizeof(Color32));
   }
-  if (!stbi_write_png(path.c_str(), w, h, 4, flipped.data(), w * 4)) {
-    SetError(error, Format("cannot write {0}", path));
+  // Encoded in memory and written whole, so a failed write never leaves half a picture.
+  std::string png;
+  auto append = [](void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, flipped.data(), w * 4)) {
+    SetError(error, Format("cannot write {0}: the picture cannot be encoded", path));
     return false;
   }
-  return true;
+  // A picture anyone may look at, into a folder that must exist (a mistyped one is an error).
+  AtomicWriteOptions picture;
+  picture.permissions = 0644;
+  picture.createFolders = false;
+  return WriteFileAtomically(path, png, error, picture);
 }
 
 Sprite Sprite::FromTexture(std::shared_ptr<Texture> texture, Vec2 pivot, float pixelsPerUnit) {

@@ -1,5 +1,7 @@
 // Textures with CPU-side pixels (8-bit RGBA, bottom row first), PNG reading and writing, and
-// sprites: a region of a texture with a pivot and a pixels-per-unit scale.
+// sprites: a region of a texture with a pivot and a pixels-per-unit scale. A texture read from a
+// picture file lets its decoded pixels go once the renderer has them, and decodes the file again
+// when they are asked for later.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,10 @@ Color ToColor(Color32 c);
 //
 // Every texture has a unique id for the renderer's caches, so textures are neither copied nor
 // moved; share them through std::shared_ptr.
+//
+// Pixels are always there to read: a texture that released them after its upload (see
+// PixelsUploaded) decodes its file again on the first read. Writing pixels makes them the
+// texture's own from then on, kept like those of a texture made in code.
 class Texture final {
  public:
   Texture() : Texture(0, 0) {}
@@ -50,11 +56,11 @@ class Texture final {
   int height() const { return height_; }
   bool empty() const { return width_ == 0 || height_ == 0; }
 
-  const std::vector<Color32>& GetPixels() const { return pixels_; }
+  const std::vector<Color32>& GetPixels() const;
   // Replaces every pixel; false (and nothing changes) unless pixels.size() == width * height.
   bool SetPixels(std::vector<Color32> pixels);
   // Direct access for writers that fill many pixels; call Apply() when done.
-  Color32* data() { return pixels_.data(); }
+  Color32* data();
 
   // The pixel at (x, y), coordinates clamped to the texture; transparent black for an empty one.
   Color32 GetPixel(int x, int y) const;
@@ -78,12 +84,33 @@ class Texture final {
   bool atlasAllowed() const { return atlasAllowed_; }
   void SetAtlasAllowed(bool allowed) { atlasAllowed_ = allowed; }
 
+  // Whether the decoded pixels stay in memory after the upload of a texture read from a file
+  // (off for those; textures made in code always keep theirs). Turn it on for a picture read
+  // often on the CPU, to spare decoding it again.
+  bool readable() const { return readable_; }
+  void SetReadable(bool readable) { readable_ = readable; }
+  // The renderer tells that the GPU holds the pixels of the current version: a texture that can
+  // decode them again from its file lets them go, unless it is readable.
+  void PixelsUploaded() const;
+  // Whether the decoded pixels are in memory now.
+  bool pixelsInMemory() const { return !released_; }
+
  private:
+  friend std::shared_ptr<Texture> ReadTexture(std::vector<unsigned char> bytes, std::string* error);
+  // Decodes the file again after the pixels were released.
+  void RestorePixels() const;
+  // The pixels are about to be written: they become the texture's own.
+  void Own();
+
   std::uint64_t id_;
   int width_ = 0, height_ = 0;
-  std::vector<Color32> pixels_;
+  mutable std::vector<Color32> pixels_;
+  mutable bool released_ = false;
+  // The picture file the pixels were decoded from, while they are still what it holds.
+  std::shared_ptr<const std::vector<unsigned char>> file_;
   std::uint64_t version_ = 1;
   bool atlasAllowed_ = true;
+  bool readable_ = false;
 };
 
 // The decoded size one picture may have, and all decoded pictures alive at once: a small file
@@ -95,10 +122,13 @@ inline constexpr std::size_t kMaxLivePicturePixels = std::size_t{64} << 20;
 // a readable reason in *error (when given) for a missing, unreadable or corrupt file; never
 // crashes on bad data. Pictures larger than 16384 pixels on a side or kMaxPicturePixels in all
 // are refused from their header, before decoding, as is one that would take the pictures
-// decoded so far (and still alive) past kMaxLivePicturePixels.
+// read so far (and still alive) past kMaxLivePicturePixels.
 std::shared_ptr<Texture> LoadTexture(const std::string& path, std::string* error = nullptr);
 std::shared_ptr<Texture> LoadTextureFromMemory(const void* data, std::size_t size,
                                                std::string* error = nullptr);
+// The same from a picture file's bytes, which the texture keeps to decode them again.
+std::shared_ptr<Texture> ReadTexture(std::vector<unsigned char> bytes,
+                                     std::string* error = nullptr);
 
 // Writes the texture as a PNG, top row first as image files expect.
 bool SavePng(const Texture& texture, const std::string& path, std::string* error = nullptr);

@@ -41,25 +41,25 @@ int SortingLayers::IndexOf(const std::string& name) {
 void SpriteRenderer::SetSprite(std::shared_ptr<Sprite> s) {
   if (s == sprite_) return;
   sprite_ = std::move(s);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 void SpriteRenderer::SetColor(Color c) {
   if (c == color_) return;
   color_ = c;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 void SpriteRenderer::SetFlipX(bool f) {
   if (f == flipX_) return;
   flipX_ = f;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 void SpriteRenderer::SetSortingLayerName(std::string name) {
   sortingLayerName_ = std::move(name);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 void SpriteRenderer::SetSortingOrder(int order) {
   sortingOrder_ = order;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void SpriteRenderer::Draw(DrawList& list) {

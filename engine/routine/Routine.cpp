@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -290,6 +291,17 @@ void RoutineScheduler::DropStaleEntries() {
   std::make_heap(gameHeap_.begin(), gameHeap_.end(), Later);
   std::make_heap(realHeap_.begin(), realHeap_.end(), Later);
   staleEntries_ = 0;
+}
+
+RoutineScheduler::Wake RoutineScheduler::NextWake() const {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  // The front of a heap may belong to a stopped routine: that only wakes the loop once early,
+  // and the Tick then drops it.
+  Wake w;
+  w.nextFrame = !frameQueue_.empty();
+  w.gameTime = gameHeap_.empty() ? kNever : gameHeap_.front().due;
+  w.realTime = realHeap_.empty() ? kNever : realHeap_.front().due;
+  return w;
 }
 
 void RoutineScheduler::Tick() {

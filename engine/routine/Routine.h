@@ -285,6 +285,16 @@ class RoutineScheduler final {
   int Count() const { return live_; }
   void Tick();
 
+  // When the next Tick has a routine to resume, for a main loop that sleeps in between: at once
+  // (a next-frame wait, a completion marked done), or when the clocks reach these times
+  // (infinity: no such wait). Routines waiting on a completion that is not done count in none.
+  struct Wake {
+    bool nextFrame = false;
+    double gameTime = 0;
+    double realTime = 0;
+  };
+  Wake NextWake() const;
+
   // The scheduler in use: the one installed by the innermost ScopedScheduler, else the program's
   // own.
   static RoutineScheduler& Current();

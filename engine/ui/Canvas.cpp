@@ -35,13 +35,13 @@ void ForEachGroup(const SceneObject* object, Fn fn) {
 void Canvas::SetSortingLayerName(std::string name) {
   if (name == sortingLayerName_) return;
   sortingLayerName_ = std::move(name);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Canvas::SetSortingOrder(int order) {
   if (order == sortingOrder_) return;
   sortingOrder_ = order;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 int Canvas::sortingLayerIndex() const { return SortingLayers::IndexOf(sortingLayerName_); }
@@ -65,13 +65,13 @@ void Canvas::Reflect(TypeBuilder<Canvas>& t) {
 void UIRect::SetSize(Vec2 size) {
   if (size == size_) return;
   size_ = size;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void UIRect::SetPivot(Vec2 pivot) {
   if (pivot == pivot_) return;
   pivot_ = pivot;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void UIRect::Reflect(TypeBuilder<UIRect>& t) {
@@ -85,7 +85,7 @@ void CanvasGroup::SetAlpha(float alpha) {
   float a = alpha > 0 ? (alpha < 1 ? alpha : 1) : 0;
   if (a == alpha_) return;
   alpha_ = a;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void CanvasGroup::SetInteractable(bool interactable) {
@@ -101,7 +101,7 @@ void CanvasGroup::SetBlocksRaycasts(bool blocks) { blocksRaycasts_ = blocks; }
 void CanvasGroup::SetIgnoreParentGroups(bool ignore) {
   if (ignore == ignoreParentGroups_) return;
   ignoreParentGroups_ = ignore;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 float CanvasGroup::AlphaFor(const SceneObject* object) {

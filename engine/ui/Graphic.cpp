@@ -13,13 +13,13 @@ namespace engine {
 void Graphic::SetColor(Color c) {
   if (c == color_) return;
   color_ = c;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Graphic::SetTint(Color c) {
   if (c == tint_) return;
   tint_ = c;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 UIRect* Graphic::rectTransform() const {
@@ -68,13 +68,13 @@ bool Graphic::CanvasSorting(int& layer, int& order) const {
 void Image::SetSprite(std::shared_ptr<Sprite> s) {
   if (s == sprite_) return;
   sprite_ = std::move(s);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Image::SetPreserveAspect(bool p) {
   if (p == preserveAspect_) return;
   preserveAspect_ = p;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 Vec2 Image::DefaultSize() const {
@@ -154,37 +154,37 @@ void Text::SetDefaultFont(std::string resourcePath) { DefaultFontPath() = std::m
 void Text::SetText(std::string text) {
   if (text == text_) return;
   text_ = std::move(text);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Text::SetFont(std::shared_ptr<Font> font) {
   if (font == font_) return;
   font_ = std::move(font);
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Text::SetFontSize(float size) {
   if (size == fontSize_) return;
   fontSize_ = size;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Text::SetAlignment(TextAlignment a) {
   if (a == alignment_) return;
   alignment_ = a;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Text::SetWrap(bool wrap) {
   if (wrap == wrap_) return;
   wrap_ = wrap;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 void Text::SetLineSpacing(float spacing) {
   if (spacing == lineSpacing_) return;
   lineSpacing_ = spacing;
-  ChangeCounter::Mark();
+  MarkChanged();
 }
 
 std::shared_ptr<Font> Text::EffectiveFont() const { return font_ ? font_ : DefaultFont(); }

@@ -5,6 +5,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/core/World.h"
 #include "engine/draw/Utf8.h"
 
 namespace engine {
@@ -127,7 +128,7 @@ void InputField::DeactivateInputField() {
   if (!isFocused()) return;
   FocusSlot().reset();
   caretVisible_ = false;
-  ChangeCounter::Mark();
+  MarkChanged();
   onEndEdit.Invoke(text_);
 }
 
@@ -135,13 +136,13 @@ void InputField::OnHide() {
   // Hidden with the focus: the focus goes quietly, without an end of editing, since the
   // listeners may belong to objects that are going away.
   if (isFocused()) FocusSlot().reset();
-  if (caretVisible_) ChangeCounter::Mark();
+  if (caretVisible_) MarkChanged();
   caretVisible_ = false;
 }
 
 void InputField::RestartBlink() {
   blinkStart_ = Time::realtimeSinceStartup();
-  if (!caretVisible_) ChangeCounter::Mark();
+  if (!caretVisible_) MarkChanged();
   caretVisible_ = true;
 }
 
@@ -151,10 +152,14 @@ void InputField::OnFrame() {
     double period = caretBlinkPeriod > 0 ? caretBlinkPeriod : 1;
     double phase = std::fmod(Time::realtimeSinceStartup() - blinkStart_, period);
     visible = phase < period * 0.5;
+    // The caret's next turn needs a frame even when nothing else moves.
+    const double half = period * 0.5;
+    object()->world().RequestFrameAtRealtime(Time::realtimeSinceStartup() - phase +
+                                             (visible ? half : period));
   }
   if (visible != caretVisible_) {
     caretVisible_ = visible;
-    ChangeCounter::Mark();
+    MarkChanged();
   }
 }
 

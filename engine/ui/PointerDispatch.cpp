@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Camera.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
@@ -25,13 +26,11 @@ namespace {
 // How long after touch input mouse events are taken for echoes of the touch.
 constexpr double kTouchEchoSeconds = 0.5;
 
-struct DispatchState {
-  // Which frame was handled last: a second call in the same frame does nothing. The world and
-  // its first object tell a new run (a new engine starts counting frames again) from the same
-  // frame.
+}  // namespace
+
+struct PointerDispatcher::State {
+  // Which frame was handled last: a second call in the same frame does nothing.
   std::int64_t lastFrame = -1;
-  const World* world = nullptr;
-  std::weak_ptr<LifeToken> firstObject;
   bool down = false;  // the primary pointer is pressed
   bool downIsTouch = false;
   int touchId = 0;
@@ -42,12 +41,20 @@ struct DispatchState {
   Ref<SceneObject> pressObject;  // the object that took the press
   Ref<BoxCollider2D> pressCollider;
   std::vector<Ref<SceneObject>> hovered;  // objects with pointer handlers under the pointer
+  // What the last hover test saw: the same point over the same scene and screen hits the same.
+  struct HoverKey {
+    std::optional<Vec2> point;
+    std::uint64_t change = 0;
+    int screenWidth = 0, screenHeight = 0;
+    bool operator==(const HoverKey&) const = default;
+  };
+  std::optional<HoverKey> lastHover;
+  std::uint64_t hoverTests = 0;
 };
 
-DispatchState& State() {
-  static DispatchState s;
-  return s;
-}
+namespace {
+
+using DispatchState = PointerDispatcher::State;
 
 using SortKey = std::tuple<int, int, std::uint64_t>;  // layer, order, then place in its list
 
@@ -176,11 +183,14 @@ bool Contains(const std::vector<Ref<SceneObject>>& list, const SceneObject* o) {
 
 class Dispatcher final {
  public:
-  Dispatcher(World& world, DispatchState& s) : world_(world), s_(s) {
-    camera_ = world.FindFirst<Camera>();
-  }
+  Dispatcher(World& world, DispatchState& s) : world_(world), s_(s) {}
 
-  std::optional<Vec2> ToWorld(Vec2 px) const {
+  std::optional<Vec2> ToWorld(Vec2 px) {
+    // Looked up only when a point is turned, so a frame with nothing to test finds nothing.
+    if (!cameraLooked_) {
+      camera_ = world_.FindFirst<Camera>();
+      cameraLooked_ = true;
+    }
     if (!camera_) return std::nullopt;
     return ToVec2(camera_->ScreenToWorldPoint(px));
   }
@@ -193,9 +203,16 @@ class Dispatcher final {
   }
 
   void SetHover(std::optional<Vec2> px) {
+    const DispatchState::HoverKey key{px, world_.changes().Value(), Screen::width(),
+                                      Screen::height()};
+    if (s_.lastHover == key) return;
+    s_.lastHover = key;
     std::optional<Vec2> wp = px ? ToWorld(*px) : std::nullopt;
     std::vector<Ref<SceneObject>> next;
-    if (wp) next = ChainOf(RaycastWorldPoint(world_, *wp).widget);
+    if (wp) {
+      ++s_.hoverTests;
+      next = ChainOf(RaycastWorldPoint(world_, *wp).widget);
+    }
     std::vector<Ref<SceneObject>> previous = std::move(s_.hovered);
     s_.hovered = next;
     PointerEventData data = Data(px.value_or(Vec2{}), wp);
@@ -253,6 +270,7 @@ class Dispatcher final {
   World& world_;
   DispatchState& s_;
   Camera* camera_ = nullptr;
+  bool cameraLooked_ = false;
 };
 
 }  // namespace
@@ -271,24 +289,18 @@ PointerHit RaycastWorldPoint(const World& world, Vec2 p) {
   return hit;
 }
 
-void ResetPointerDispatch() {
-  State() = DispatchState{};
-  if (InputField* f = InputField::Focused()) f->DeactivateInputField();
-}
+PointerDispatcher::PointerDispatcher() : state_(std::make_unique<State>()) {}
+PointerDispatcher::~PointerDispatcher() = default;
+
+std::uint64_t PointerDispatcher::hoverTests() const { return state_->hoverTests; }
 
 bool IsTextInputActive() { return InputField::Focused() != nullptr; }
 
-void DispatchPointer(World& world) {
-  DispatchState& s = State();
-  std::int64_t frame = Time::frameCount();
-  std::shared_ptr<LifeToken> first =
-      world.objects().empty() ? nullptr : world.objects().front()->life();
-  bool sameWorld = &world == s.world && first == s.firstObject.lock();
-  if (frame == s.lastFrame && sameWorld) return;
-  if (frame <= s.lastFrame || &world != s.world) ResetPointerDispatch();
+void PointerDispatcher::Dispatch(World& world) {
+  State& s = *state_;
+  const std::int64_t frame = Time::frameCount();
+  if (frame == s.lastFrame) return;
   s.lastFrame = frame;
-  s.world = &world;
-  s.firstObject = first;
   Dispatcher d(world, s);
   double now = Time::realtimeSinceStartup();
 

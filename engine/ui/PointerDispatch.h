@@ -3,6 +3,9 @@
 // colliders.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -11,7 +14,9 @@ class World;
 class Graphic;
 class BoxCollider2D;
 
-// Runs once per frame in FramePhase::Input (a second call in the same frame does nothing):
+// The pointer's state between frames (the press, what is hovered, the last hover test), owned by
+// the engine. Dispatch runs once per frame in FramePhase::Input (a second call in the same frame
+// does nothing):
 // - Positions are screen pixels (origin bottom left, Screen::width/height), turned into world
 //   points by the main camera; without a camera nothing is hit.
 // - The frame's button events are handled in the order they came, so a press and a release
@@ -34,13 +39,27 @@ class BoxCollider2D;
 //   it the focus; the focused field then gets the frame's typing.
 // - A collider tap: a press and a release on the same collider (topmost at both moments) calls
 //   OnTap of every enabled TapHandler component on the collider's object.
-void DispatchPointer(World& world);
+// - Hover is tested again only when the pointer moved, pressed or lifted, or the scene, the
+//   screen or the camera changed since the last test; a still pointer over a still scene costs
+//   no hit test.
+class PointerDispatcher final {
+ public:
+  PointerDispatcher();
+  ~PointerDispatcher();
+  PointerDispatcher(const PointerDispatcher&) = delete;
+  PointerDispatcher& operator=(const PointerDispatcher&) = delete;
 
-// Forgets the press, hover and focus state (a new run; tests). A new run of the clock (frame
-// count going back) also resets it.
-void ResetPointerDispatch();
+  void Dispatch(World& world);
+  // Hit tests made for hovering so far (tests and benchmarks read it).
+  std::uint64_t hoverTests() const;
 
-// What DispatchPointer would hit at a world point: at most one of the two is set.
+  struct State;  // defined where it is used
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// What PointerDispatcher::Dispatch would hit at a world point: at most one of the two is set.
 struct PointerHit {
   Graphic* widget = nullptr;
   BoxCollider2D* collider = nullptr;

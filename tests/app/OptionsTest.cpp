@@ -49,6 +49,10 @@ TEST(ParseOptions, EveryOption) {
       {{"--table", "0"}, [](const ProgramOptions& o) { return o.table == 0; }},
       {{"--table", "2"}, [](const ProgramOptions& o) { return o.table == 2; }},
       {{"--games", "3"}, [](const ProgramOptions& o) { return o.games == 3; }},
+      {{"--window-size", "800x600"},
+       [](const ProgramOptions& o) { return o.windowWidth == 800 && o.windowHeight == 600; }},
+      {{"--window-size", "1x16384"},
+       [](const ProgramOptions& o) { return o.windowWidth == 1 && o.windowHeight == 16384; }},
       {{"--seed", "1", "--seed", "9"}, [](const ProgramOptions& o) { return o.seed == 9u; }},
       {{"--headless", "--autoplay", "--players", "2", "--table", "2", "--games", "3", "--seed",
         "7"},
@@ -107,6 +111,19 @@ TEST(ParseOptions, BadArgumentsAreRefusedWithAMessage) {
       {{"--games", "0"}, "--games"},
       {{"--games", "-2"}, "--games"},
       {{"--games"}, "--games"},
+      {{"--scene", ""}, "--scene"},
+      {{"--content", ""}, "--content"},
+      {{"--screenshot", ""}, "--screenshot"},
+      {{"--window-size"}, "--window-size"},
+      {{"--window-size", "800"}, "--window-size"},
+      {{"--window-size", "800x"}, "--window-size"},
+      {{"--window-size", "x600"}, "--window-size"},
+      {{"--window-size", "0x600"}, "--window-size"},
+      {{"--window-size", "800x-600"}, "--window-size"},
+      {{"--window-size", "16385x600"}, "--window-size"},
+      {{"--window-size", "800x600x2"}, "--window-size"},
+      {{"--window-size", "800 x 600"}, "--window-size"},
+      {{"--headless", "--window-size", "800x600"}, "--window-size"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -121,9 +138,9 @@ TEST(ParseOptions, BadArgumentsAreRefusedWithAMessage) {
 
 TEST(ParseOptions, UsageNamesEveryOption) {
   const std::string usage = UsageText();
-  for (const char* option :
-       {"--headless", "--seed", "--frames", "--scene", "--content", "--log-level", "--screenshot",
-        "--screenshot-at", "--autoplay", "--players", "--table", "--games", "--help"})
+  for (const char* option : {"--headless", "--seed", "--frames", "--scene", "--content",
+                             "--log-level", "--screenshot", "--screenshot-at", "--window-size",
+                             "--autoplay", "--players", "--table", "--games", "--help"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

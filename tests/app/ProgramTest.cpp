@@ -57,6 +57,11 @@ TEST(Program, BadCommandLinesExitWithTheUsage) {
        1,
        "No scene called '9 Nowhere' in the build.",
        false},
+      {{"--headless", "--scene", ""}, 2, "pairs: --scene needs the name of a scene", true},
+      {{"--headless", "--content", "/nonexistent/pack"},
+       1,
+       "There is no content folder at '/nonexistent/pack'.",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

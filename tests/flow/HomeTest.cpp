@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/flow/FlowSupport.h"
+#include "toolkit/motion/Pulse.h"
 
 namespace {
 
@@ -155,6 +156,66 @@ TEST_F(HomeTest, PressesDuringScreenFadesAreIgnored) {
   EXPECT_EQ(h().input().backgroundRequests(), 0);
   ASSERT_TRUE(UntilScene("2 Game", 2));
   EXPECT_EQ(GameController::tableSetupIndex, 1);
+}
+
+// Each group says what to choose as it appears, in the narrator's voice, the prompts of a group
+// taking turns; the groups that are hidden when the menu opens stay silent.
+TEST_F(HomeTest, EachGroupSpeaksItsPromptAsItAppears) {
+  SkipJingleToHome();
+  auto prompts = [&] {
+    std::string out;
+    for (const auto& e : audio().EventsOf(engine::AudioEventKind::Play))
+      if (e.clip.rfind("prompt_", 0) == 0) out += e.clip + " ";
+    return out;
+  };
+  EXPECT_EQ(prompts(), "prompt_play_0 ");
+  GoTo(State::TableSetup);
+  EXPECT_EQ(prompts(), "prompt_play_0 prompt_players_0 prompt_table_0 ");
+  Back();
+  EXPECT_EQ(prompts(), "prompt_play_0 prompt_players_0 prompt_table_0 prompt_players_1 ");
+}
+
+// The button to press swells slowly once nobody has touched the menu for a while, stops at a
+// touch, and rests again after a few swells, so that a menu left alone comes to a stop.
+TEST_F(HomeTest, TheButtonToPressPulsesAfterAQuietSpell) {
+  SkipJingleToHome();
+  engine::Transform& play = home()->buttonPlay->transform();
+  Pulse* pulse = home()->buttonPlay->GetComponent<Pulse>();
+  ASSERT_NE(pulse, nullptr);
+  h().Seconds(0.5f);  // the play button's pop-in ends
+  const engine::Vec3 normal = play.localScale();
+  h().Seconds(pulse->idleDelay - 2);
+  EXPECT_FALSE(pulse->pulsing());
+  EXPECT_EQ(play.localScale(), normal);
+  h().Seconds(1 + pulse->period * 0.5f);
+  ASSERT_TRUE(pulse->pulsing());
+  EXPECT_GT(play.localScale().x, normal.x * (1 + pulse->amplitude * 0.9f)) << "at its widest";
+
+  h().input().Tap({10, 10});  // beside every button
+  h().Frames(2);
+  EXPECT_FALSE(pulse->pulsing()) << "a touch calms it";
+  EXPECT_EQ(play.localScale(), normal);
+  EXPECT_EQ(home()->state(), State::Main);
+
+  h().Seconds(pulse->idleDelay + pulse->period * static_cast<float>(pulse->pulses) + 0.2f);
+  EXPECT_FALSE(pulse->pulsing()) << "it rests after " << pulse->pulses << " swells";
+  EXPECT_NEAR(play.localScale().x, normal.x, 1e-4f);
+}
+
+// The table buttons tell small from large at a glance: each is larger than the one before.
+TEST_F(HomeTest, TableButtonsGrowWithTheTable) {
+  SkipJingleToHome();
+  GoTo(State::TableSetup);
+  h().Seconds(0.5f);
+  float last = 0;
+  for (engine::Button* b : {home()->buttonTableSmall.get(), home()->buttonTableMedium.get(),
+                            home()->buttonTableLarge.get()}) {
+    const engine::Image* image = b->GetComponent<engine::Image>();
+    ASSERT_NE(image, nullptr);
+    const float width = image->rectTransform()->size().x * b->transform().lossyScale().x;
+    EXPECT_GT(width, last * 1.1f) << b->object()->name();
+    last = width;
+  }
 }
 
 }  // namespace

@@ -128,8 +128,7 @@ TEST(SceneRegistryWithoutBridge, ExitReportsTheMissingBridge) {
 // A build whose list lacks some of the registry's scenes: one warning per missing name at the
 // registry's first use, none for the scenes that are there, none again later.
 TEST(SceneRegistryMissingScenes, WarnsOncePerSceneMissingFromTheBuild) {
-  GameController::ResetForTests();
-  VeltPlayerApp::ResetForTests();
+  testsupport::ResetSystemState();
   engine::LogCapture log;
   {
     engine::Engine::Options o;
@@ -155,8 +154,7 @@ TEST(SceneRegistryMissingScenes, WarnsOncePerSceneMissingFromTheBuild) {
   EXPECT_EQ(log.Count(warning("3 Final"), engine::LogLevel::Warning), 1);
   EXPECT_EQ(log.CountContaining("referenced in VeltPlayerApp"), 2)
       << "none for the scenes in the build";
-  GameController::ResetForTests();
-  VeltPlayerApp::ResetForTests();
+  testsupport::ResetSystemState();
 }
 
 }  // namespace

@@ -24,11 +24,19 @@ inline std::string ContentDir() {
   return d && *d ? d : "build/content";
 }
 
-// The engine of a fresh run with the system registered and this build's content; process-wide
-// state (progress, scene registry) starts as at program start.
-inline std::unique_ptr<engine::Engine> MakeGameEngine(std::uint32_t seed, const std::string& contentDir = ContentDir()) {
+// The system's process-wide state (the game's progress, the scene registry) as at program start.
+// The engine's own (clock, input, random generator, assets, pointer, change counter) starts over
+// with each new engine.
+inline void ResetSystemState() {
   GameController::ResetForTests();
   VeltPlayerApp::ResetForTests();
+}
+
+// The engine of a fresh run with the system registered and this build's content; process-wide
+// state starts as at program start.
+inline std::unique_ptr<engine::Engine> MakeGameEngine(
+    std::uint32_t seed, const std::string& contentDir = ContentDir()) {
+  ResetSystemState();
   engine::Screen::SetSize(1280, 720);
   engine::Engine::Options o;
   o.contentDir = contentDir;
@@ -44,13 +52,13 @@ class GameHarness final {
   explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
       : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {
     // The tests read what played and when.
-    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(engine::RecordingAudioDevice::kStandardRecord));
+    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(
+        engine::RecordingAudioDevice::kStandardRecord));
   }
   ~GameHarness() {
     backend_.reset();
     engine_.reset();
-    GameController::ResetForTests();
-    VeltPlayerApp::ResetForTests();
+    ResetSystemState();
   }
 
   engine::Engine& engine() { return *engine_; }

@@ -21,8 +21,9 @@ bool AnyPress() {
 }
 }  // namespace
 
+void Pulse::OnCreate() { normalScale_ = transform().localScale(); }
+
 void Pulse::OnShow() {
-  if (!normalScale_) normalScale_ = transform().localScale();
   quietSince_ = engine::Time::realtimeSinceStartup();
   pulsing_ = false;
 }
@@ -49,6 +50,11 @@ void Pulse::OnFrame() {
   }
   // Starts at the normal scale and swells smoothly: 0.5 - 0.5 cos goes from 0 to 1 and back.
   const double phase = period > 0 ? (now - pulseStart_) / period : 0;
+  if (pulses > 0 && phase >= pulses) {
+    quietSince_ = now;
+    Rest();
+    return;
+  }
   const float swell = static_cast<float>(0.5 - 0.5 * std::cos(2 * 3.14159265358979 * phase));
   transform().SetLocalScale(*normalScale_ * (1 + amplitude * swell));
 }
@@ -56,5 +62,6 @@ void Pulse::OnFrame() {
 void Pulse::Reflect(engine::TypeBuilder<Pulse>& t) {
   t.Field("amplitude", &Pulse::amplitude)
       .Field("period", &Pulse::period)
-      .Field("idleDelay", &Pulse::idleDelay);
+      .Field("idleDelay", &Pulse::idleDelay)
+      .Field("pulses", &Pulse::pulses);
 }

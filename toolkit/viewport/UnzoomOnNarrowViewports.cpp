@@ -3,6 +3,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/World.h"
 
 void UnzoomOnNarrowViewports::OnCreate() {
   if (!camera) camera = engine::Camera::main();
@@ -24,6 +26,10 @@ void UnzoomOnNarrowViewports::OnFrame() {
   if (--frameCounter <= 0) {
     Rescale();
     frameCounter = recalculateEveryNthFrame;
+  } else if (camera && camera->aspect() != rescaledAspect_) {
+    // The screen changed shape since the last look: the frames up to the next look must come
+    // even when nothing else moves.
+    object()->world().RequestFrameAtRealtime(engine::Time::realtimeSinceStartup());
   }
 }
 
@@ -31,6 +37,7 @@ bool UnzoomOnNarrowViewports::IsCameraWider() const { return camera->aspect() > 
 
 void UnzoomOnNarrowViewports::Rescale() {
   if (!camera) return;
+  rescaledAspect_ = camera->aspect();
   if (IsCameraWider()) {
     if (camera->orthographicSize != initialOrthographicSize) SetSize(initialOrthographicSize);
     return;
@@ -42,7 +49,7 @@ void UnzoomOnNarrowViewports::Rescale() {
 void UnzoomOnNarrowViewports::SetSize(float size) {
   if (camera->orthographicSize == size) return;
   camera->orthographicSize = size;
-  engine::ChangeCounter::Mark();  // the camera is a plain field: tell the frame to redraw
+  MarkChanged();  // the camera is a plain field: tell the frame to redraw
 }
 
 void UnzoomOnNarrowViewports::Reflect(engine::TypeBuilder<UnzoomOnNarrowViewports>& t) {

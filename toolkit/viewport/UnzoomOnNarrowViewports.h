@@ -34,4 +34,5 @@ class UnzoomOnNarrowViewports final : public engine::Component {
   InitialRescale initialRescale = InitialRescale::WhenCreated;
   int frameCounter = 0;
   float initialOrthographicSize = 0;
+  float rescaledAspect_ = 0;  // the camera's aspect at the last look
 };

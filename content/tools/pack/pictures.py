@@ -10,15 +10,17 @@ import random
 
 from .svg import blur_filter, linear, radial, sparkle_path, star_path, document
 
-# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child.
+# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child,
+# and none that a child could take for another: one orange cat-like face (the lion), one red
+# round fruit (the strawberry, and no red spotted beetle beside it), and no player's avatar.
 CARDS = {
-    "dog": "dog-face", "cat": "cat-face", "bear": "bear", "fox": "fox", "frog": "frog",
-    "lion": "lion", "panda": "panda", "rabbit": "rabbit-face", "unicorn": "unicorn",
-    "owl": "owl", "turtle": "turtle", "elephant": "elephant", "butterfly": "butterfly",
-    "ladybug": "lady-beetle", "pig": "pig-face", "penguin": "penguin",
+    "dog": "dog-face", "sunflower": "sunflower", "house": "house", "carrot": "carrot",
+    "frog": "frog", "lion": "lion", "panda": "panda", "rabbit": "rabbit-face",
+    "unicorn": "unicorn", "owl": "owl", "turtle": "turtle", "elephant": "elephant",
+    "butterfly": "butterfly", "guitar": "guitar", "pig": "pig-face", "penguin": "penguin",
     "chick": "front-facing-baby-chick", "whale": "spouting-whale", "snail": "snail",
-    "dinosaur": "sauropod", "apple": "red-apple", "strawberry": "strawberry", "banana": "banana",
-    "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
+    "dinosaur": "sauropod", "sailboat": "sailboat", "strawberry": "strawberry",
+    "banana": "banana", "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
 }
 AVATARS = {0: "child", 1: "bear"}
 EMOJI_NAMES = sorted(set(CARDS.values()) | set(AVATARS.values()))
@@ -58,7 +60,9 @@ def card_face(subject, emoji):
             emoji.place(CARDS[subject], cx - size / 2, cy - size / 2, size, "e_"))
     return Picture("sprites/cards/{}.png".format(subject), "card_face", CARD, CARD,
                    document(CARD, CARD, body, defs), colors=256,
-                   meta={"subject": subject, "card_rect": list(_CARD_BOX[:4])})
+                   meta={"subject": subject, "emoji": CARDS[subject],
+                         "card_rect": list(_CARD_BOX[:4]),
+                         "picture_rect": [cx - size / 2, cy - size / 2, size, size]})
 
 
 def paw(cx, cy, scale, fill, opacity=1.0, rotate=0.0):
@@ -102,9 +106,15 @@ def card_back():
 
 # --- bear arm --------------------------------------------------------------------------------
 
-ARM_W, ARM_H = 320, 900
+# The arm is long enough to reach a card of the top row from beyond the bottom edge of a 4:3
+# screen, so that it never ends in sight.
+ARM_W, ARM_H = 320, 2200
+ARM_ELBOW = 920  # where the arm stops widening and goes on straight
 ARM_PAW = (160, 214)  # centre of the palm in the picture, pixels from the top left
+ARM_PIVOT_FROM_TOP = 90  # the point the game places at the card (the scene's sprite pivot)
 _TOE_ANGLES = (-152, -114, -66, -28)
+# The top of the highest toe, fur included (the fur filter displaces the outline by up to 6 px).
+ARM_TOE_TOP = int(min(ARM_PAW[1] + 104 * math.sin(math.radians(a)) for a in _TOE_ANGLES) - 38 - 6)
 
 
 def _shade(hex_colour, factor):
@@ -128,9 +138,9 @@ def bear_arm(slot, base):
     follow the arm and fan out over the paw, lit from the upper left."""
     cx, cy = ARM_PAW
     # Paw: a broad rounded pad with four toe lumps on top; arm: widening towards the elbow.
-    silhouette = ('M52,{h} C58,720 74,520 92,336 C58,312 44,270 46,222 C48,150 96,104 160,104 '
-                  'C224,104 272,150 274,222 C276,270 262,312 228,336 C246,520 262,720 268,{h} Z'
-                  .format(h=ARM_H + 20))
+    silhouette = ('M52,{h} L52,{e} C58,720 74,520 92,336 C58,312 44,270 46,222 C48,150 96,104 '
+                  '160,104 C224,104 272,150 274,222 C276,270 262,312 228,336 C246,520 262,720 '
+                  '268,{e} L268,{h} Z'.format(h=ARM_H + 20, e=ARM_ELBOW))
     toes = "".join('<circle cx="{:.1f}" cy="{:.1f}" r="38"/>'.format(*_polar((cx, cy), 104, a))
                    for a in _TOE_ANGLES)
     dark, darker = _shade(base, 0.7), _shade(base, 0.5)
@@ -150,7 +160,7 @@ def bear_arm(slot, base):
         radial("padg", [(0, "#F4A0AE"), (1, "#CC6474")], 0.42, 0.32, 0.75))
     rng = random.Random(100 + slot)
     strands = []
-    for _ in range(1100):
+    for _ in range(1100 * ARM_H // 900):
         x, y = rng.uniform(40, 280), rng.uniform(80, ARM_H)
         if y < 330:
             # Over the paw the fur radiates from the palm.
@@ -201,6 +211,7 @@ def bear_arm(slot, base):
     return Picture("sprites/arm/arm{}.png".format(slot), "arm", ARM_W, ARM_H,
                    document(ARM_W, ARM_H, body, defs), colors=256, dither=True,
                    meta={"slot": slot, "paw_centre_px": list(ARM_PAW),
+                         "pivot_from_top_px": ARM_PIVOT_FROM_TOP, "toe_top_px": ARM_TOE_TOP,
                          "direction": "the arm enters from the bottom edge of the picture"})
 
 
@@ -349,9 +360,10 @@ BUTTON_COLOURS = {
     "play": ("#7BE36E", "#33B24A", "#1F7F33"),
     "one_player": SLOT[0],
     "two_players": SLOT[1],
-    "table_small": ("#C39BFF", "#8B5CF0", "#5E35B8"),
+    # The tables grow darker with their size, and carry one, two or three stars.
+    "table_small": ("#D9C2FF", "#A883F5", "#7452C9"),
     "table_medium": ("#C39BFF", "#8B5CF0", "#5E35B8"),
-    "table_large": ("#C39BFF", "#8B5CF0", "#5E35B8"),
+    "table_large": ("#A77BFA", "#6D3FE0", "#44209E"),
     "home": ("#5EE0D2", "#17A99B", "#0C7369"),
     "replay": ("#FFD55C", "#F5A000", "#B86E00"),
 }
@@ -380,6 +392,17 @@ def _grid(cols, rows, box_w, box_h, cx, cy):
     return "".join(out)
 
 
+# Table buttons: the grid of the table, and stars that say "small, bigger, biggest" without words.
+TABLES = {"table_small": (3, 2, 78, 1), "table_medium": (4, 3, 92, 2),
+          "table_large": (6, 4, 110, 3)}
+
+
+def _stars(count, cx, cy, r=15, gap=34):
+    first = cx - gap * (count - 1) / 2
+    return "".join('<path d="{}" stroke="currentColor" stroke-width="4" stroke-linejoin="round"/>'
+                   .format(star_path(first + i * gap, cy, r, r * 0.48)) for i in range(count))
+
+
 def _icon(name, cx, cy):
     if name == "play":
         return ('<path d="M{},{} L{},{} L{},{} Z" stroke="currentColor" stroke-width="16" '
@@ -391,12 +414,9 @@ def _icon(name, cx, cy):
         front = _person(cx - 20, cy + 2, 1.05)
         return (_person(cx + 24, cy - 8, 1.0) +
                 '<g stroke="url(#bfill)" stroke-width="7">{}</g>'.format(front) + front)
-    if name == "table_small":
-        return _grid(3, 2, 96, 84, cx, cy)
-    if name == "table_medium":
-        return _grid(4, 3, 104, 84, cx, cy)
-    if name == "table_large":
-        return _grid(6, 4, 112, 84, cx, cy)
+    if name in TABLES:
+        cols, rows, width, stars = TABLES[name]
+        return _stars(stars, cx, cy - 36) + _grid(cols, rows, width, 54, cx, cy + 20)
     if name == "home":
         # Roof, walls and a door opening, as one outline.
         return ('<path d="M{0},{1} L{2},{3} Q{4},{5} {6},{7} L{8},{7} L{8},{9} L{10},{9} '
@@ -453,8 +473,11 @@ PANEL_SCORE = (168, 30, 240, 100)  # x, y, w, h of the lighter field behind the 
 
 def panel(slot):
     light, mid, dark = SLOT[slot]
-    defs = linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6)
     x, y, w, h = 10, 8, PANEL_W - 20, PANEL_H - 24
+    # The gloss is clipped to the panel, so that it never shows past the rounded ends.
+    defs = (linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6) +
+            '<clipPath id="pclip"><rect x="{}" y="{}" width="{}" height="{}" rx="52"/>'
+            '</clipPath>'.format(x, y, w, h))
     sx, sy, sw, sh = PANEL_SCORE
     body = ('<rect x="{x}" y="{shadow_y}" width="{w}" height="{h}" rx="52" fill="#000000" '
             'opacity="0.25" filter="url(#psh)"/>'
@@ -463,7 +486,8 @@ def panel(slot):
             'stroke="#FFFFFF" stroke-width="6"/>'
             '<rect x="{sx}" y="{sy}" width="{sw}" height="{sh}" rx="34" fill="#FFFFFF" '
             'opacity="0.22"/>'
-            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2"/>'
+            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2" '
+            'clip-path="url(#pclip)"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="#FFFFFF" opacity="0.95"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="none" stroke="{dark}" stroke-opacity="0.35" '
             'stroke-width="4"/>').format(
@@ -472,21 +496,23 @@ def panel(slot):
     return Picture("sprites/ui/panel{}.png".format(slot), "panel", PANEL_W, PANEL_H,
                    document(PANEL_W, PANEL_H, body, defs), colors=256,
                    meta={"slot": slot, "avatar_centre_px": list(PANEL_AVATAR),
-                         "score_rect_px": list(PANEL_SCORE)})
+                         "score_rect_px": list(PANEL_SCORE), "panel_rect_px": [x, y, w, h]})
 
 
-AVATAR = 160
+AVATAR = 256  # drawn on a 160 grid and scaled up, sharp also where an avatar is shown large
 
 
 def avatar(slot, emoji):
     light, mid, dark = SLOT[slot]
-    c = AVATAR / 2
-    body = ('<circle cx="{0}" cy="{0}" r="74" fill="#FFFFFF"/>'
+    c = 80
+    body = ('<g transform="scale({2})">'
+            '<circle cx="{0}" cy="{0}" r="74" fill="#FFFFFF"/>'
             '<circle cx="{0}" cy="{0}" r="70" fill="none" stroke="{1}" '
-            'stroke-width="8"/>'.format(c, mid) +
-            emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_"))
+            'stroke-width="8"/>'.format(c, mid, AVATAR / 160) +
+            emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_") + '</g>')
     return Picture("sprites/ui/avatar{}.png".format(slot), "avatar", AVATAR, AVATAR,
-                   document(AVATAR, AVATAR, body), colors=256, meta={"slot": slot})
+                   document(AVATAR, AVATAR, body), colors=256,
+                   meta={"slot": slot, "emoji": AVATAR_EMOJI[slot]})
 
 
 AVATAR_EMOJI = AVATARS

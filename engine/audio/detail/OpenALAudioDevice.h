@@ -17,7 +17,7 @@ class OpenALAudioDevice final : public AudioDevice {
   // One-shots play on a shared pool of sources that grows up to this size; past it the oldest
   // sounding one-shot gives way to the new one.
   static constexpr int kMaxOneShotSources = 32;
-  // A voice's clip longer than this many quarter-second buffers streams through as many of them.
+  // A voice's clip longer than this many half-second buffers streams through as many of them.
   static constexpr int kStreamBuffers = 4;
 
   // The system's default output. Null with the reason when there is none (no sound card).
@@ -34,6 +34,8 @@ class OpenALAudioDevice final : public AudioDevice {
   // right), advancing every playing sound by that much. False on a real device.
   bool Render(float* out, int frames);
   std::vector<float> Render(int frames);
+
+  double SecondsUntilUpdateNeeded() const override;
 
   // For tests: one-shot sources sounding now, and clips held as OpenAL buffers.
   int OneShotsPlaying() const;

@@ -1,6 +1,6 @@
 // The desktop window: SDL2 with an OpenGL ES 2.0 context (desktop GL 2.1 when ES is missing),
-// this frame's input in the engine's form, presenting, screenshots, and the window size
-// remembered between runs.
+// this frame's input in the engine's form, presenting, screenshots, waiting for events between
+// frames (the frame loop's host), and the window size remembered between runs.
 // With SDL_VIDEODRIVER=offscreen it draws through EGL without any X server, which is how tests
 // take pictures.
 #pragma once
@@ -14,6 +14,7 @@
 #include "engine/backend/desktop/WindowSettings.h"
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Host.h"
 
 struct SDL_Window;
 
@@ -37,7 +38,7 @@ struct WindowEvents {
 // of ours; the window closes only as the program (or a test program) ends anyway.
 void KeepGlDriverLoaded();
 
-class DesktopWindow final {
+class DesktopWindow final : public Host {
  public:
   struct Options {
     std::string title;
@@ -61,7 +62,7 @@ class DesktopWindow final {
   static std::unique_ptr<DesktopWindow> Create(const Options& options,
                                                std::string* error = nullptr);
   // Remembers the window size (when asked to) and closes the window.
-  ~DesktopWindow();
+  ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;
   DesktopWindow& operator=(const DesktopWindow&) = delete;
 
@@ -78,7 +79,7 @@ class DesktopWindow final {
 
   // Typed text arrives in InputFrame::text only while text input is on (off at start); on
   // touch devices this shows the on-screen keyboard.
-  void SetTextInput(bool on);
+  void SetTextInput(bool on) override;
   bool textInput() const { return textInput_; }
 
   // The application's "go to background".
@@ -92,12 +93,21 @@ class DesktopWindow final {
 
   GlRenderer& renderer() { return *renderer_; }
   // Draws the list into the whole window.
-  void Draw(const DrawList& list) { renderer_->Draw(list, widthPx_, heightPx_); }
+  void Draw(const DrawList& list) override { renderer_->Draw(list, widthPx_, heightPx_); }
   // Writes what was drawn since the last Present as a PNG (opaque). Call it after drawing and
   // before Present: the swap discards the pixels.
   bool WriteScreenshot(const std::string& path, std::string* error = nullptr);
   // Shows the frame (waits for the display's refresh when vsync is on).
-  void Present();
+  void Present() override;
+
+  // Host: PollEvents for the frame loop, which redraws after the window was uncovered, restored
+  // or focused again; waiting sleeps in SDL's event wait, so an idle program uses no CPU.
+  HostEvents Poll(InputFrame& input) override;
+  bool HasDisplay() const override { return true; }
+  bool Screenshot(const std::string& path, std::string* error) override {
+    return WriteScreenshot(path, error);
+  }
+  void WaitEvents(Clock::time_point until) override;
 
   // Whether the context is OpenGL ES (false: the desktop GL 2.1 fallback).
   bool isGlEs() const { return isGlEs_; }
@@ -143,6 +153,9 @@ class DesktopWindow final {
   std::vector<TouchState> touches_;
   Vec2 pointer_;  // where the mouse was last reported, kept between polls
   WindowEvents events_;
+  // The state after the last Poll, to tell when the window comes back.
+  bool wasMinimized_ = false, wasFocused_ = true;
+  bool sleepToWait_ = false;  // the video driver has no wait of its own (offscreen, dummy)
 };
 
 }  // namespace engine::desktop

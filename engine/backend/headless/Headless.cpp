@@ -3,6 +3,7 @@
 
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/services/Services.h"
 
 namespace engine {
@@ -33,7 +34,8 @@ class HeadlessAppControl final : public AppControl {
 };
 }  // namespace
 
-HeadlessBackend::HeadlessBackend(Engine& engine) : engine_(engine) {
+HeadlessBackend::HeadlessBackend(Engine& engine, long frameLimit)
+    : engine_(engine), loop_(engine, *this, {true, frameLimit}) {
   engine_.services().SetAppControl(std::make_unique<HeadlessAppControl>(&backgroundRequests_));
 }
 
@@ -74,17 +76,29 @@ void HeadlessBackend::PressKey(Key key) {
 void HeadlessBackend::KeyDown(Key key) { At(0).keys.push_back({key, true}); }
 void HeadlessBackend::KeyUp(Key key) { At(0).keys.push_back({key, false}); }
 void HeadlessBackend::Type(const std::string& utf8) { At(0).text += utf8; }
-void HeadlessBackend::Touch(int id, Vec2 px, TouchPhase phase) { At(0).touches.push_back({id, px, phase}); }
+void HeadlessBackend::Touch(int id, Vec2 px, TouchPhase phase) {
+  At(0).touches.push_back({id, px, phase});
+}
 
-void HeadlessBackend::Step() {
-  InputFrame frame;
+HostEvents HeadlessBackend::Poll(InputFrame& input) {
+  input = InputFrame{};
   if (!queued_.empty()) {
-    frame = std::move(queued_.front());
+    input = std::move(queued_.front());
     queued_.pop_front();
   }
-  if (source_) source_(frame);
-  engine_.Step(kStepSeconds, frame);
+  if (source_) source_(input);
+  HostEvents events;
+  events.widthPx = Screen::width();
+  events.heightPx = Screen::height();
+  return events;
 }
+
+bool HeadlessBackend::Screenshot(const std::string& path, std::string* error) {
+  if (error) *error = Format("{0}: a run without a window draws no pictures", path);
+  return false;
+}
+
+void HeadlessBackend::Step() { loop_.RunFrame(); }
 
 void HeadlessBackend::RunFrames(int frames) {
   for (int i = 0; i < frames; ++i) Step();

@@ -1,6 +1,7 @@
 // The headless backend: no window and no sound card, a fixed 60 Hz step, and input scripted by
 // the caller (taps at screen positions, key presses). Runs as fast as the CPU allows; every test
-// of the system and `--headless` runs of the program use it.
+// of the system and `--headless` runs of the program use it. Its frames go through the same
+// frame loop as a window's (FrameLoop), with this backend as the loop's host.
 #pragma once
 
 #include <deque>
@@ -8,16 +9,19 @@
 
 #include "engine/input/Input.h"
 #include "engine/runtime/Engine.h"
+#include "engine/runtime/FrameLoop.h"
+#include "engine/runtime/Host.h"
 
 namespace engine {
 
-class HeadlessBackend final {
+class HeadlessBackend final : public Host {
  public:
-  static constexpr float kStepSeconds = 1.0f / 60.0f;
+  static constexpr float kStepSeconds = FrameLoop::kFixedStepSeconds;
 
   // Installs the application-control bridge (moving to the background is counted and logged).
-  explicit HeadlessBackend(Engine& engine);
-  ~HeadlessBackend();
+  // `frameLimit` ends the loop's run after that many frames (-1: none).
+  explicit HeadlessBackend(Engine& engine, long frameLimit = -1);
+  ~HeadlessBackend() override;
 
   // Input for the coming frames. A tap presses in the next frame and releases in the one after,
   // as a quick finger does; a key press likewise goes down and then up.
@@ -35,7 +39,8 @@ class HeadlessBackend final {
   // Called before each frame with that frame's input, to add to it (the built-in player).
   void SetInputSource(std::function<void(InputFrame&)> source) { source_ = std::move(source); }
 
-  // One frame of kStepSeconds with the input queued for it.
+  // One frame of kStepSeconds with the input queued for it (once the loop's run has ended, by
+  // its frame limit or a hook, nothing).
   void Step();
   void RunFrames(int frames);
   // Steps until `done` holds (checked before each frame); false when maxFrames passed first.
@@ -45,6 +50,17 @@ class HeadlessBackend final {
   // How often the application was sent to the background.
   int backgroundRequests() const { return backgroundRequests_; }
   Engine& engine() { return engine_; }
+  // The frame loop its frames go through, for hooks (the built-in player, the program's run).
+  FrameLoop& loop() { return loop_; }
+
+  // Host: the queued input; nothing to show, nothing to wait for.
+  HostEvents Poll(InputFrame& input) override;
+  bool HasDisplay() const override { return false; }
+  void Draw(const DrawList&) override {}
+  bool Screenshot(const std::string& path, std::string* error) override;
+  void Present() override {}
+  void SetTextInput(bool) override {}
+  void WaitEvents(Clock::time_point) override {}
 
  private:
   InputFrame& At(size_t frameOffset);
@@ -52,6 +68,7 @@ class HeadlessBackend final {
   std::deque<InputFrame> queued_;
   std::function<void(InputFrame&)> source_;
   int backgroundRequests_ = 0;
+  FrameLoop loop_;
 };
 
 }  // namespace engine

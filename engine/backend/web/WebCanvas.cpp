@@ -278,7 +278,6 @@ void WebCanvas::OnTouch(TouchPhase phase, long pageId, Vec2 p) {
 }
 
 void WebCanvas::BeginFrame() {
-  events_.resized = false;
   // Touches that ended last frame are gone and their finger ids free; the others stand still
   // until an event moves them.
   touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
@@ -297,7 +296,7 @@ void WebCanvas::BeginFrame() {
   }
 }
 
-const CanvasEvents& WebCanvas::PollEvents(InputFrame& f) {
+HostEvents WebCanvas::Poll(InputFrame& f) {
   // What the callbacks gathered since the last poll becomes this frame's input.
   f.keys = std::move(pending_.keys);
   f.buttons = std::move(pending_.buttons);
@@ -311,26 +310,32 @@ const CanvasEvents& WebCanvas::PollEvents(InputFrame& f) {
 
   const int oldW = widthPx_, oldH = heightPx_;
   UpdateSize();
-  events_.resized = widthPx_ != oldW || heightPx_ != oldH;
-  events_.widthPx = widthPx_;
-  events_.heightPx = heightPx_;
+  HostEvents events;
+  events.resized = widthPx_ != oldW || heightPx_ != oldH;
+  events.widthPx = widthPx_;
+  events.heightPx = heightPx_;
   EmscriptenVisibilityChangeEvent visibility;
-  events_.hidden = emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
-                   visibility.hidden;
+  events.hidden = emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+                  visibility.hidden;
   const bool lost = emscripten_is_webgl_context_lost(context_);
-  if (lost && !events_.contextLost) {
+  if (lost && !contextLost_) {
     Log::Warning("The browser took the game's WebGL context away; nothing is drawn from now on.");
   }
-  events_.contextLost = lost;
-  return events_;
+  contextLost_ = lost;
+  return events;
 }
 
 void WebCanvas::Draw(const DrawList& list) {
-  if (events_.contextLost) return;
+  if (contextLost_) return;
   renderer_->Draw(list, widthPx_, heightPx_);
 }
 
 void WebCanvas::Present() { glFlush(); }
+
+bool WebCanvas::Screenshot(const std::string&, std::string* error) {
+  if (error) *error = "the browser build writes no pictures";
+  return false;
+}
 
 void RunMainLoop(std::function<std::optional<int>()> frame) {
   // The browser's callback takes no closure: the frame waits here for it.

@@ -12,19 +12,11 @@
 
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/Host.h"
 
 namespace engine::web {
 
-// What happened to the canvas during one poll and its state after it. The game never sees
-// these; the main loop reads them to resize and redraw.
-struct CanvasEvents {
-  bool resized = false;           // the drawing buffer's size changed during this poll
-  int widthPx = 0, heightPx = 0;  // drawing buffer size now
-  bool hidden = false;            // the page is not visible (another tab, a minimised window)
-  bool contextLost = false;       // the browser took the GL context away (drawing is skipped)
-};
-
-class WebCanvas final {
+class WebCanvas final : public Host {
  public:
   struct Options {
     // CSS selector of the page's canvas.
@@ -35,7 +27,7 @@ class WebCanvas final {
   // listening to the page's input. Null with a reason when the canvas or WebGL is missing.
   static std::unique_ptr<WebCanvas> Create(const Options& options, std::string* error = nullptr);
   // Stops listening and deletes the renderer and the context.
-  ~WebCanvas();
+  ~WebCanvas() override;
   WebCanvas(const WebCanvas&) = delete;
   WebCanvas& operator=(const WebCanvas&) = delete;
 
@@ -47,10 +39,12 @@ class WebCanvas final {
   // reported Began now and Ended in the next frame. A touch never also arrives as a mouse press.
   // Escape (and the browser's back key where the device has one) is the engine's Escape. Keys
   // typed into one of the page's own controls (a field or button of a form) stay the page's.
-  const CanvasEvents& PollEvents(InputFrame& input);
+  // A page that is not visible (another tab, a minimised window) reads as hidden.
+  HostEvents Poll(InputFrame& input) override;
+  bool HasDisplay() const override { return true; }
 
   // Typed text arrives in InputFrame::text only while text input is on (off at start).
-  void SetTextInput(bool on) { textInput_ = on; }
+  void SetTextInput(bool on) override { textInput_ = on; }
 
   int widthPx() const { return widthPx_; }
   int heightPx() const { return heightPx_; }
@@ -59,11 +53,15 @@ class WebCanvas final {
   Vec2 ToCssPixels(Vec2 pixels) const;
   GlRenderer& renderer() { return *renderer_; }
   // Draws the list into the whole canvas.
-  void Draw(const DrawList& list);
+  void Draw(const DrawList& list) override;
   // The browser shows what was drawn once the animation frame's callback returns (and keeps the
   // last picture on frames that draw nothing), so there is no buffer to swap: this only ends
   // the frame's GL work.
-  void Present();
+  void Present() override;
+  // The page has no file to write a picture to.
+  bool Screenshot(const std::string& path, std::string* error) override;
+  // The browser calls the loop back each animation frame: there is nothing to wait for here.
+  void WaitEvents(Clock::time_point) override {}
 
   // GL_VERSION and GL_RENDERER, for the log.
   const std::string& glDescription() const { return glDescription_; }
@@ -105,7 +103,7 @@ class WebCanvas final {
   InputFrame pending_;
   std::vector<TouchState> touches_;
   Vec2 pointer_;
-  CanvasEvents events_;
+  bool contextLost_ = false;  // the browser took the GL context away (drawing is skipped)
 };
 
 // Runs `frame` once per animation frame of the browser until it returns an exit code, then ends

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/app/desktop/Pictures.h"
@@ -91,6 +92,7 @@ std::map<std::string, std::optional<std::string>> Offscreen(const TempDir& home)
 struct ScreenCase {
   const char* scene;
   const char* at;  // seconds into the run
+  bool takesTaps;  // the home menu has said it takes taps by then
 };
 
 class EachScreen : public ::testing::TestWithParam<ScreenCase> {};
@@ -113,12 +115,35 @@ TEST_P(EachScreen, IsDrawnInTheWindow) {
   auto stats = MeasureColours(p);
   EXPECT_GE(stats.distinct, 60) << GetParam().scene;
   EXPECT_LT(stats.dominantShare, 0.5) << GetParam().scene;
+  // The start-up figure comes from the system's word and the button a tap would hit, on the
+  // start screens only.
+  EXPECT_EQ(run.Has("Home menu accepts taps after "), GetParam().takesTaps) << run.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, EachScreen,
-                         ::testing::Values(ScreenCase{"0 Startup", "1.2"},
-                                           ScreenCase{"1 Home", "2"}, ScreenCase{"2 Game", "3"},
-                                           ScreenCase{"3 Final", "2"}));
+                         ::testing::Values(ScreenCase{"0 Startup", "1.2", false},
+                                           ScreenCase{"1 Home", "2", true},
+                                           ScreenCase{"2 Game", "3", false},
+                                           ScreenCase{"3 Final", "2", false}));
+
+// --window-size opens the window at that size, and pictures are taken at it.
+TEST(DesktopProgram, TheWindowSizeAskedForIsThePicturesSize) {
+  TempDir dir;
+  for (const auto& [size, width, height] :
+       {std::tuple{"640x360", 640, 360}, std::tuple{"360x640", 360, 640}}) {
+    SCOPED_TRACE(size);
+    const std::string shot = dir.File(std::string(size) + ".png");
+    ChildRun run = RunPairs({"--seed", "4", "--scene", "2 Game", "--window-size", size,
+                             "--screenshot", shot, "--screenshot-at", "1"},
+                            Offscreen(dir));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::string error;
+    Picture p = LoadPicture(shot, &error);
+    ASSERT_FALSE(p.empty()) << error;
+    EXPECT_EQ(p.width, width);
+    EXPECT_EQ(p.height, height);
+  }
+}
 
 // On a machine with no display the program must not open SDL's invisible window and run
 // forever: it says there is no display and points at --headless.

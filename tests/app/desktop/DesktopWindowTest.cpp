@@ -5,11 +5,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Desktop.h"
 #include "app/SystemSetup.h"
@@ -17,16 +19,16 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/runtime/Engine.h"
 #include "flow/Home.h"
-#include "flow/VeltPlayerApp.h"
 #include "game/Board.h"
 #include "game/Card.h"
 #include "game/Game.h"
 #include "game/GameConfig.h"
-#include "tests/support/GameHarness.h"
 #include "game/GameController.h"
 #include "tests/app/desktop/Pictures.h"
+#include "tests/support/GameHarness.h"
 
 namespace {
 
@@ -63,8 +65,7 @@ class DesktopGame final {
   }
   ~DesktopGame() {
     engine_.reset();
-    GameController::ResetForTests();
-    VeltPlayerApp::ResetForTests();
+    testsupport::ResetSystemState();
   }
 
   engine::World& world() { return engine_->world(); }
@@ -338,59 +339,79 @@ TEST(DesktopWindowRun, ClosingTheWindowEndsTheRun) {
 
 // --- drawing on change -----------------------------------------------------------------------
 
-// Once the home menu stands still, a second and a half of frames goes by without drawing; the
-// window system's report that the window was uncovered draws it once; a click that changes the
-// menu is drawn again. Runs on the real clock.
-TEST(DesktopWindowRun, AStillScreenIsDrawnOnlyWhenUncoveredOrChanged) {
+// Once the home menu stands still the loop steps no frames at all: a frame asked for three
+// seconds into the run is the next one after the menu's entrance, and it draws nothing; the window
+// system's report that the window was uncovered wakes the loop and draws it once; a click that
+// changes the menu is drawn in every frame of the change. Runs on the real clock.
+TEST(DesktopWindowRun, AStillScreenSleepsAndIsDrawnOnlyWhenUncoveredOrChanged) {
   DesktopGame game;
-  long settledAt = 0, drawnAtSettle = 0, drawnAfterStill = 0, drawnAfterExpose = 0;
+  constexpr double kWakeAt = 3.0;
+  enum class Stage { Entering, Woken, Exposed, Clicked } stage = Stage::Entering;
+  std::vector<double> steppedAt;  // real time of every frame stepped
+  long drawnAtWake = -1, drawnAtExposedFrame = -1, drawnAfterExpose = -1;
   // From the click on: the frames in which the menu's buttons were moving, and the frames drawn
   // up to the last of them (a frame is drawn after this hook, so that count is read one hook
   // later). On the real clock a slow machine has fewer of them, but each one must be drawn.
   long changingFrames = 0, drawnWhileChanging = 0;
   bool movedLastFrame = false;
+  double clickedAt = 0;
   DesktopGame::Run run;
   run.scene = "1 Home";
   run.fixedStep = false;
   run.maxFrames = 60 * 20;
   run.hook = [&](DesktopFrame& f) {
+    const double now = engine::Time::realtimeSinceStartup();
+    steppedAt.push_back(now);
+    if (f.frame == 1) game.world().RequestFrameAtRealtime(kWakeAt);
     Home* home = game.world().FindFirst<Home>();
     if (!home) return;
-    if (settledAt == 0) {
-      // The menu's entrance is over well within two seconds of the fade.
-      if (home->state() == Home::State::Main && !home->screenFader->Ongoing() && f.frame > 120) {
-        settledAt = f.frame;
-        drawnAtSettle = f.drawn;
-      }
-      return;
+    switch (stage) {
+      case Stage::Entering:
+        if (now < kWakeAt) return;
+        stage = Stage::Woken;
+        drawnAtWake = f.drawn;
+        {
+          SDL_Event e{};
+          e.type = SDL_WINDOWEVENT;
+          e.window.event = SDL_WINDOWEVENT_EXPOSED;
+          e.window.windowID = f.window.windowId();
+          SDL_PushEvent(&e);
+        }
+        return;
+      case Stage::Woken:
+        // The frame of the expose; the next one, asked for here, reads what it drew.
+        stage = Stage::Exposed;
+        drawnAtExposedFrame = f.drawn;
+        game.world().RequestFrameAtRealtime(now + 0.3);
+        return;
+      case Stage::Exposed:
+        stage = Stage::Clicked;
+        drawnAfterExpose = f.drawn;
+        clickedAt = now;
+        PushClick(f.window, ScreenPointOf(home->buttonPlay->transform()));
+        game.world().RequestFrameAtRealtime(now + 1.5);
+        return;
+      case Stage::Clicked:
+        break;
     }
-    if (f.frame == settledAt + 90) {
-      drawnAfterStill = f.drawn;
-      SDL_Event e{};
-      e.type = SDL_WINDOWEVENT;
-      e.window.event = SDL_WINDOWEVENT_EXPOSED;
-      e.window.windowID = f.window.windowId();
-      SDL_PushEvent(&e);
-    }
-    if (f.frame == settledAt + 90 + 10) {
-      drawnAfterExpose = f.drawn;
-      PushClick(f.window, ScreenPointOf(home->buttonPlay->transform()));
-    }
-    if (f.frame > settledAt + 90 + 10) {
-      if (movedLastFrame) drawnWhileChanging = f.drawn - drawnAfterExpose;
-      bool moving = false;
-      for (const auto& set : {home->mainSet, home->gameTypeSet})
-        for (const auto& b : set->buttons)
-          moving = moving || (b && engine::IsTweening(static_cast<const void*>(&b->transform())));
-      if (moving) ++changingFrames;
-      movedLastFrame = moving;
-    }
-    if (f.frame == settledAt + 90 + 10 + 60) f.quit = true;
+    if (movedLastFrame) drawnWhileChanging = f.drawn - drawnAfterExpose;
+    bool moving = false;
+    for (const auto& set : {home->mainSet, home->gameTypeSet})
+      for (const auto& b : set->buttons)
+        moving = moving || (b && engine::IsTweening(static_cast<const void*>(&b->transform())));
+    if (moving) ++changingFrames;
+    movedLastFrame = moving;
+    if (now >= clickedAt + 1.5) f.quit = true;
   };
   ASSERT_EQ(game.Play(run), 0);
-  ASSERT_GT(settledAt, 0);
-  EXPECT_LE(drawnAfterStill - drawnAtSettle, 1) << "a still screen was drawn again and again";
-  EXPECT_EQ(drawnAfterExpose - drawnAfterStill, 1) << "an uncovered window was not drawn once";
+  ASSERT_EQ(stage, Stage::Clicked) << "the loop never woke for the frame asked for";
+  // The entrance is over well within two seconds; from then on nothing is stepped until the
+  // frame asked for.
+  const long stillFrames = std::count_if(steppedAt.begin(), steppedAt.end(),
+                                         [&](double t) { return t > 2.0 && t < kWakeAt; });
+  EXPECT_EQ(stillFrames, 0) << "a still screen was stepped again and again";
+  EXPECT_EQ(drawnAtExposedFrame, drawnAtWake) << "the frame that only woke was drawn";
+  EXPECT_EQ(drawnAfterExpose - drawnAtExposedFrame, 1) << "an uncovered window was not drawn once";
   EXPECT_GE(changingFrames, 1) << "the click did not change the menu";
   EXPECT_GE(drawnWhileChanging, changingFrames) << "a frame of the menu's change was not drawn";
 }

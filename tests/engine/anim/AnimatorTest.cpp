@@ -143,9 +143,9 @@ TEST_F(AnimatorTest, CurvesMoveADescendantAlongTheClipAndLeaveTheRestAlone) {
   Frames(1);
   EXPECT_NEAR(target.localPosition().x, 2, 1e-5);
   // ...but setting unchanged values does not ask for a new drawing.
-  std::uint64_t before = ChangeCounter::Value();
+  std::uint64_t before = engine->world().changes().Value();
   Frames(3);
-  EXPECT_EQ(ChangeCounter::Value(), before);
+  EXPECT_EQ(engine->world().changes().Value(), before);
 }
 
 TEST_F(AnimatorTest, LoopingClipStartsOverAtItsEnd) {
@@ -347,6 +347,37 @@ TEST_F(AnimatorTest, TriggersMoveBetweenStates) {
   EXPECT_EQ(log.CountContaining("'jump'", LogLevel::Warning), 1);
 }
 
+// The main loop sleeps while no animator will change anything: a held pose, or a set trigger
+// that leads nowhere from the current state, needs no frames; a state just entered, one that
+// plays, or a trigger that leads out of the current state does.
+TEST_F(AnimatorTest, OnlyAnAnimatorThatWillChangeSomethingNeedsFrames) {
+  Clip("hold", R"({"length": 0.5})");
+  Clip("go", R"({"length": 0.5})");
+  Animator* a = MakeArm(Controller(R"({"default": "Hold",
+    "states": [{"name": "Hold", "clip": "anim/hold.json"},
+               {"name": "Go", "clip": "anim/go.json", "next": "Hold"}],
+    "transitions": [{"from": "Hold", "trigger": "go", "to": "Go"},
+                    {"from": "Go", "trigger": "back", "to": "Hold"}]})"));
+  auto needs = [&] { return AnimatorsNeedFrames(engine->world()); };
+  EXPECT_TRUE(needs()) << "just entered";
+  Frames(2);
+  EXPECT_FALSE(needs()) << "holds its pose";
+  a->SetTrigger("back");
+  EXPECT_FALSE(needs()) << "no way out of Hold with this trigger";
+  a->ResetTrigger("back");
+  a->SetTrigger("go");
+  EXPECT_TRUE(needs());
+  Frames(1);
+  EXPECT_EQ(a->currentState(), "Go");
+  EXPECT_TRUE(needs()) << "plays";
+  Frames(3);
+  EXPECT_EQ(a->currentState(), "Hold");
+  EXPECT_FALSE(needs());
+  a->Play("Go");
+  a->Stop();
+  EXPECT_FALSE(needs()) << "stopped";
+}
+
 TEST_F(AnimatorTest, TimeLeftAtAClipsEndCarriesIntoTheNextState) {
   Clip("short", R"({"length": 0.5})");
   Clip("long",
@@ -480,6 +511,47 @@ TEST_F(AnimatorTest, BadItemsOfAControllerAreLoggedAndSkipped) {
   EXPECT_FALSE(error.empty());
   EXPECT_EQ(AssetStore::Load<AnimatorController>("anim/ok.json", &error), nullptr)
       << "a clip is no controller";
+}
+
+TEST_F(AnimatorTest, ALoopOfNoLengthIsRefusedAndPlaysOnce) {
+  LogCapture log;
+  Clip("flat", R"({"loop": true, "events": [{"time": 0, "op": "Done"}]})");
+  auto clip = AnimationClip::Parse(R"({"loop": true, "events": [{"time": 0, "op": "Done"}]})",
+                                   "anim/flat.json");
+  ASSERT_NE(clip, nullptr);
+  EXPECT_FALSE(clip->loop());
+  EXPECT_EQ(log.CountContaining("anim/flat.json: loop: a looping clip needs a length above 0 s",
+                                LogLevel::Error),
+            1);
+  // Played, its event fires once instead of the passes of a loop of no length being counted.
+  MakeArm(Controller(R"({"states": [{"name": "S", "clip": "anim/flat.json"}]})"));
+  Frames(4);
+  EXPECT_EQ(receiver->calls, (Calls{"1:Done"}));
+}
+
+TEST_F(AnimatorTest, AControllerOfManyStatesFindsEachByName) {
+  // Each name is looked up once per state and twice per transition: by index, not by search.
+  constexpr int kStates = 20000;
+  std::string states, transitions;
+  for (int i = 0; i < kStates; ++i) {
+    const std::string name = "s" + std::to_string(i),
+                      next = "s" + std::to_string((i + 1) % kStates);
+    states +=
+        (i ? "," : "") + std::string(R"({"name": ")") + name + R"(", "next": ")" + next + "\"}";
+    transitions += (i ? "," : "") + std::string(R"({"from": ")") + next +
+                   R"(", "trigger": "t", "to": ")" + name + "\"}";
+  }
+  auto c = Controller(R"({"states": [)" + states + R"(], "transitions": [)" + transitions + "]}");
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(c->states().size(), static_cast<std::size_t>(kStates));
+  ASSERT_EQ(c->transitions().size(), static_cast<std::size_t>(kStates));
+  for (int i : {0, 1, kStates / 2, kStates - 1}) {
+    EXPECT_EQ(c->FindState("s" + std::to_string(i)), i);
+    EXPECT_EQ(c->states()[static_cast<std::size_t>(i)].next, (i + 1) % kStates);
+    EXPECT_EQ(c->transitions()[static_cast<std::size_t>(i)].from, (i + 1) % kStates);
+    EXPECT_EQ(c->transitions()[static_cast<std::size_t>(i)].to, i);
+  }
+  EXPECT_EQ(c->FindState("s-1"), -1);
 }
 
 }  // namespace

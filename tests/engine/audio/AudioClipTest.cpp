@@ -1,5 +1,5 @@
-// Loading clips: every WAV encoding we read, Ogg Vorbis, and bad files that must give an error
-// naming the file instead of a crash.
+// Loading clips: every WAV encoding we read, Ogg Vorbis, bad files that must give an error
+// naming the file instead of a crash, and clips that stay encoded until they are read.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <random>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 #include "tests/support/TempContent.h"
 
@@ -260,6 +261,10 @@ TEST(OggDecoding, DamagedFilesAreRejected) {
     std::string error;
     EXPECT_FALSE(Decode(c.bytes, &error)) << c.label;
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
+    // Loading without decoding checks as much: every page and header.
+    error.clear();
+    EXPECT_FALSE(ReadAudioClip("sample", c.bytes, &error)) << c.label;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.label << ": " << error;
   }
 }
 
@@ -314,6 +319,98 @@ TEST(OggDecoding, CutsAndRandomChangesNeverCrash) {
   }
 }
 
+// ---- Clips kept encoded ----
+
+// The samples of every pass a reader gives, read in pieces of `piece` frames.
+std::vector<std::int16_t> ReadAll(AudioClipReader& reader, std::size_t piece) {
+  const AudioClip& clip = reader.clip();
+  std::vector<std::int16_t> out;
+  std::vector<std::int16_t> buffer(piece * static_cast<std::size_t>(clip.Channels()));
+  while (std::size_t got = reader.Read(buffer.data(), piece)) {
+    out.insert(out.end(), buffer.begin(),
+               buffer.begin() +
+                   static_cast<std::ptrdiff_t>(got * static_cast<std::size_t>(clip.Channels())));
+  }
+  return out;
+}
+
+// Sets the granule position of the file's last page, with its checksum fixed.
+void SetLastGranule(Bytes& b, std::uint64_t granule) {
+  std::vector<OggPage> pages = OggPages(b);
+  for (int i = 0; i < 8; ++i) {
+    b[pages.back().offset + 6 + static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(granule >> (8 * i));
+  }
+  FixOggChecksums(b);
+}
+
+TEST(EncodedClip, LengthComesFromTheHeadersAndSamplesAreDecodedOnlyWhenAsked) {
+  struct Case {
+    const char* label;
+    Bytes bytes;
+  };
+  WavLayout stereo24{1, 24, 2, 22050};
+  const Case cases[] = {{"ogg mono", ReadFile(DataPath("tone440-mono-8k.ogg"))},
+                        {"ogg stereo", ReadFile(DataPath("tone440-left-22k.ogg"))},
+                        {"wav 24-bit stereo", MakeWav(stereo24, Sine(3001, 2, 440, 22050, 0.5))}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto whole = Decode(c.bytes, &error);
+    ASSERT_TRUE(whole) << c.label << ": " << error;
+    auto clip = ReadAudioClip("kept", c.bytes, &error);
+    ASSERT_TRUE(clip) << c.label << ": " << error;
+    EXPECT_FALSE(clip->decoded()) << c.label;
+    EXPECT_EQ(clip->SampleRate(), whole->SampleRate()) << c.label;
+    EXPECT_EQ(clip->Channels(), whole->Channels()) << c.label;
+    EXPECT_EQ(clip->FrameCount(), whole->FrameCount()) << c.label;
+    EXPECT_FALSE(clip->decoded()) << c.label << ": the length needs no decoding";
+
+    // Pieces of any size, again after a rewind, give the samples of the whole decode.
+    AudioClipReader reader(clip);
+    for (std::size_t piece :
+         {std::size_t{1}, std::size_t{333}, std::size_t{4096}, std::size_t{100000}}) {
+      reader.Rewind();
+      EXPECT_EQ(ReadAll(reader, piece), whole->Samples()) << c.label << " in pieces of " << piece;
+      EXPECT_TRUE(reader.AtEnd());
+    }
+    EXPECT_FALSE(clip->decoded()) << c.label << ": a reader leaves the clip encoded";
+    EXPECT_EQ(clip->Samples(), whole->Samples()) << c.label;
+    EXPECT_TRUE(clip->decoded()) << c.label;
+  }
+}
+
+TEST(EncodedClip, DataShortOfItsHeadersPlaysOutInSilenceAfterOneWarning) {
+  Bytes b = ReadFile(DataPath("tone440-mono-8k.ogg"));
+  // The stream holds 2000 frames in 9 packets of at most 256 frames: 2300 is a length it could
+  // have, but does not.
+  SetLastGranule(b, 2300);
+  auto reference = Decode(ReadFile(DataPath("tone440-mono-8k.ogg")));
+  ASSERT_TRUE(reference);
+
+  LogCapture log;
+  std::string error;
+  auto clip = ReadAudioClip("long", b, &error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->FrameCount(), 2300u);
+  const std::vector<std::int16_t>& s = clip->Samples();
+  ASSERT_EQ(s.size(), 2300u);
+  EXPECT_TRUE(std::equal(reference->Samples().begin(), reference->Samples().end(), s.begin()));
+  // Without the true length to cut it at, the decoder gives its last packet whole: 2048 frames.
+  EXPECT_TRUE(std::all_of(s.begin() + 2048, s.end(), [](std::int16_t v) { return v == 0; }));
+  AudioClipReader again(clip);
+  again.Read(std::vector<std::int16_t>(2300).data(), 2300);
+  EXPECT_EQ(log.CountContaining("'long'", LogLevel::Warning), 1) << "one warning per clip";
+
+  // Decoding at once takes the shortfall for the damage it is.
+  EXPECT_FALSE(Decode(b, &error));
+  EXPECT_NE(error.find("after 2048 of the 2300 frames"), std::string::npos) << error;
+
+  // A length no packet count could reach is refused at load.
+  SetLastGranule(b, 2305);
+  EXPECT_FALSE(ReadAudioClip("huge", b, &error));
+  EXPECT_NE(error.find("granule position"), std::string::npos) << error;
+}
+
 // ---- Files ----
 
 TEST(AudioClipFiles, LoadsByPathAndNamesTheClipAfterTheFile) {
@@ -332,6 +429,7 @@ TEST(AudioClipFiles, LoadsByPathAndNamesTheClipAfterTheFile) {
   ASSERT_TRUE(clip) << error;
   EXPECT_EQ(clip->Name(), "click.sound");
   EXPECT_EQ(clip->FrameCount(), 2u);
+  EXPECT_FALSE(clip->decoded());
 
   for (const std::string& bad : {(dir / "missing.wav").string(), dir.string()}) {
     error.clear();

@@ -1,11 +1,13 @@
 // The OpenAL output, heard through its loopback form: one-shots add up, volumes scale the mix
-// linearly, loops repeat, and a machine without a sound card gets a silent device.
+// linearly, loops repeat, long clips stream as they would sound whole, and a machine without a
+// sound card gets a silent device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/RecordingAudioDevice.h"
@@ -245,6 +247,133 @@ TEST_F(LoopbackTest, TwoDevicesMixIndependently) {
   EXPECT_TRUE(first->IsLoopback());
   EXPECT_EQ(first->SampleRate(), kRate);
   EXPECT_TRUE(first->Render(0).empty());
+}
+
+// ---- Streaming ----
+
+constexpr int kSlice = kRate / 10;  // frames mixed between two updates
+
+// A clip kept as its WAV file: a tone rising in pitch, so that no two places of it are alike.
+std::shared_ptr<AudioClip> EncodedSweep(const std::string& name, int frames) {
+  std::vector<double> samples;
+  for (int i = 0; i < frames; ++i) {
+    double t = static_cast<double>(i) / kRate;
+    samples.push_back(0.3 * std::sin(2 * M_PI * (300 + 100 * t) * t));
+  }
+  std::string error;
+  auto clip = ReadAudioClip(name, audiotest::MakeWav({1, 16, 1, kRate}, samples), &error);
+  EXPECT_TRUE(clip) << error;
+  return clip;
+}
+
+// Mixes `seconds` in slices with an update after each, running `at(frame)` before the slice
+// that starts there.
+Mix Play(OpenALAudioDevice& d, double seconds, const std::function<void(int)>& at = {}) {
+  Mix out;
+  for (int frame = 0; frame < seconds * kRate; frame += kSlice) {
+    if (at) at(frame);
+    Mix slice = d.Render(kSlice);
+    out.insert(out.end(), slice.begin(), slice.end());
+    d.Update(static_cast<double>(frame + kSlice) / kRate);
+  }
+  return out;
+}
+
+Mix Part(const Mix& mix, double from, double to) {
+  auto at = [&](double s) {
+    return mix.begin() + static_cast<std::ptrdiff_t>(2 * std::lround(s * kRate));
+  };
+  return Mix(at(from), at(to));
+}
+
+TEST_F(LoopbackTest, AStreamedClipSoundsAsTheWholeClipAndLeavesItEncoded) {
+  auto clip = EncodedSweep("long", 3 * kRate);  // longer than the stream's queue
+  auto whole = OpenDevice();
+  ASSERT_TRUE(whole);
+  whole->PlayOneShot(whole->CreateVoice(), clip);  // one-shots play from a buffer of the whole
+  Mix reference = Play(*whole, 3.5);
+  ASSERT_GT(Peak(reference), 0.1f);
+
+  auto device = OpenDevice();
+  ASSERT_TRUE(device);
+  VoiceId voice = device->CreateVoice();
+  device->SetClip(voice, clip);
+  device->Play(voice);
+  Mix streamed = Play(*device, 3.5);
+  EXPECT_LT(MaxDifference(streamed, reference), 1e-5f);
+  EXPECT_FALSE(device->IsPlaying(voice));
+  EXPECT_EQ(device->CachedBuffers(), 0u) << "a stream keeps no buffer of the whole clip";
+  EXPECT_FALSE(clip->decoded());
+}
+
+TEST_F(LoopbackTest, AStreamThatRanDryBetweenUpdatesGoesOnWhereItStopped) {
+  auto clip = EncodedSweep("long", 3 * kRate);
+  auto whole = OpenDevice();
+  ASSERT_TRUE(whole);
+  whole->PlayOneShot(whole->CreateVoice(), clip);
+  Mix reference = Play(*whole, 3);
+
+  auto device = OpenDevice();
+  ASSERT_TRUE(device);
+  VoiceId voice = device->CreateVoice();
+  device->SetClip(voice, clip);
+  device->Play(voice);
+  // One long frame: past what the start of the stream queued (one second).
+  Mix stalled = device->Render(3 * kRate / 2);
+  EXPECT_TRUE(device->IsPlaying(voice)) << "the stream is not over, only waiting";
+  EXPECT_EQ(device->SecondsUntilUpdateNeeded(), 0);
+  device->Update(1.5);
+  Mix rest = Play(*device, 2.5);
+  EXPECT_LT(MaxDifference(Part(stalled, 0, 1), Part(reference, 0, 1)), 1e-5f);
+  EXPECT_EQ(Peak(Part(stalled, 1.01, 1.5)), 0.0f);
+  EXPECT_LT(MaxDifference(Part(rest, 0, 2), Part(reference, 1, 3)), 1e-5f);
+}
+
+TEST_F(LoopbackTest, AStreamedLoopIsSeamlessAndEndsWithThePassUnderWayWhenTurnedOff) {
+  auto clip = EncodedSweep("loop", 5 * kRate / 2);  // 2.5 s
+  struct Case {
+    double loopOffAt;  // seconds; the second pass ends at 5
+    double silentFrom;
+  };
+  // Early in the pass only that pass is queued: it ends exactly. Late in it the queue already
+  // holds the start of the next, which sounds until the next update.
+  for (const Case& c : {Case{3.0, 5.01}, Case{4.4, 5.11}}) {
+    auto device = OpenDevice();
+    ASSERT_TRUE(device);
+    VoiceId voice = device->CreateVoice();
+    device->SetClip(voice, clip);
+    device->SetLoop(voice, true);
+    device->Play(voice);
+    Mix mix = Play(*device, 6, [&](int frame) {
+      if (frame == std::lround(c.loopOffAt * kRate)) device->SetLoop(voice, false);
+    });
+    EXPECT_LT(MaxDifference(Part(mix, 0, 2.5), Part(mix, 2.5, 5)), 1e-5f) << c.loopOffAt;
+    EXPECT_GT(Peak(Part(mix, 4.9, 5)), 0.1f) << c.loopOffAt;
+    EXPECT_EQ(Peak(Part(mix, c.silentFrom, 6)), 0.0f) << c.loopOffAt;
+    EXPECT_FALSE(device->IsPlaying(voice)) << c.loopOffAt;
+  }
+}
+
+TEST_F(LoopbackTest, OnlyAStreamAsksForUpdatesAndThenBeforeItsQueueRunsLow) {
+  auto device = OpenDevice();
+  ASSERT_TRUE(device);
+  VoiceId voice = device->CreateVoice();
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(device->SecondsUntilUpdateNeeded(), kNever);
+  device->SetClip(voice, a);  // short: one buffer, nothing to top up
+  device->Play(voice);
+  EXPECT_EQ(device->SecondsUntilUpdateNeeded(), kNever);
+
+  device->SetClip(voice, EncodedSweep("long", 5 * kRate));
+  device->Play(voice);
+  EXPECT_EQ(device->SecondsUntilUpdateNeeded(), 0) << "the start queues half the stream";
+  device->Update(0);
+  EXPECT_NEAR(device->SecondsUntilUpdateNeeded(), 1.0, 0.01);  // two seconds queued
+  device->Render(kRate / 2);
+  EXPECT_NEAR(device->SecondsUntilUpdateNeeded(), 0.5, 0.01);
+  device->Stop(voice);
+  EXPECT_EQ(device->SecondsUntilUpdateNeeded(), kNever);
+  EXPECT_FALSE(device->IsPlaying(voice));
 }
 
 TEST(OpenALLoopback, RefusesUnusableRates) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/audio/RecordingAudioDevice.h"
+#include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
 using namespace engine;
@@ -197,7 +198,35 @@ TEST(RecordingDeviceSilent, KeepsTimingWithoutRecording) {
   EXPECT_TRUE(device.IsPlaying(voice));
   device.Update(1);
   EXPECT_FALSE(device.IsPlaying(voice));
+  EXPECT_FALSE(device.recording());
   EXPECT_TRUE(device.Events().empty());
+  EXPECT_EQ(device.RecordedCount(), 0u);
+}
+
+TEST(RecordingDeviceRecord, KeepsTheNewestEventsWithinItsSize) {
+  LogCapture log;
+  RecordingAudioDevice device(4);
+  VoiceId voice = device.CreateVoice();
+  for (int i = 1; i <= 10; ++i) device.SetVolume(voice, 0.05f * static_cast<float>(i));
+  ASSERT_EQ(device.Events().size(), 4u);
+  EXPECT_EQ(device.RecordedCount(), 11u);
+  EXPECT_FLOAT_EQ(device.Events().front().volume, 0.35f);
+  EXPECT_FLOAT_EQ(device.Events().back().volume, 0.5f);
+  EXPECT_EQ(log.CountContaining("last 4 events", LogLevel::Warning), 1);
+
+  // A mark still finds what came after it once older events gave way or were cleared.
+  std::uint64_t mark = device.RecordedCount() - 2;
+  device.SetVolume(voice, 1);
+  std::vector<AudioEvent> since = device.EventsSince(mark);
+  ASSERT_EQ(since.size(), 3u);
+  EXPECT_FLOAT_EQ(since[0].volume, 0.45f);
+  EXPECT_FLOAT_EQ(since[2].volume, 1.0f);
+  EXPECT_EQ(device.EventsSince(0).size(), 4u);
+  mark = device.RecordedCount();
+  device.ClearEvents();
+  device.SetVolume(voice, 0.25f);
+  ASSERT_EQ(device.EventsSince(mark).size(), 1u);
+  EXPECT_TRUE(device.EventsSince(mark + 1).empty());
 }
 
 TEST(RecordingDeviceEvents, DescribeNamesEveryField) {

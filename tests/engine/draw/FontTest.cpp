@@ -2,6 +2,9 @@
 // ladder and the glyph pages.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "engine/draw/Font.h"
@@ -211,4 +214,136 @@ TEST(Font, FullPagesStartOver) {
   }
   // 260 large glyphs do not fit into four pages, so the font started over at least once.
   EXPECT_TRUE(firstPage.expired());
+}
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes ReadAll(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+unsigned Get16(const Bytes& b, std::size_t at) { return (unsigned{b[at]} << 8) | b[at + 1]; }
+std::size_t Get32(const Bytes& b, std::size_t at) {
+  return (std::size_t{Get16(b, at)} << 16) | Get16(b, at + 2);
+}
+void Put16(Bytes& b, std::size_t at, unsigned v) {
+  b[at] = static_cast<unsigned char>(v >> 8);
+  b[at + 1] = static_cast<unsigned char>(v);
+}
+void Put32(Bytes& b, std::size_t at, std::size_t v) {
+  Put16(b, at, static_cast<unsigned>(v >> 16));
+  Put16(b, at + 2, static_cast<unsigned>(v & 0xffff));
+}
+
+// The directory entry of a table (its offset at +8, its length at +12).
+std::size_t Entry(const Bytes& font, const char* tag) {
+  for (unsigned i = 0; i < Get16(font, 4); ++i)
+    if (std::memcmp(font.data() + 12 + 16 * i, tag, 4) == 0) return 12 + 16 * i;
+  ADD_FAILURE() << "no " << tag;
+  return 0;
+}
+std::size_t TableAt(const Bytes& font, const char* tag) {
+  return Get32(font, Entry(font, tag) + 8);
+}
+
+// Where glyph g's outline starts in the file.
+std::size_t GlyphAt(const Bytes& font, unsigned g) {
+  const bool wide = Get16(font, TableAt(font, "head") + 50) == 1;
+  const std::size_t loca = TableAt(font, "loca");
+  return TableAt(font, "glyf") + (wide ? Get32(font, loca + 4 * g) : 2 * Get16(font, loca + 2 * g));
+}
+
+// The first glyph made of others.
+unsigned FirstComposite(const Bytes& font) {
+  for (unsigned g = 0; g < Get16(font, TableAt(font, "maxp") + 4); ++g)
+    if (static_cast<std::int16_t>(Get16(font, GlyphAt(font, g))) < 0) return g;
+  ADD_FAILURE() << "no composite glyph";
+  return 0;
+}
+
+}  // namespace
+
+TEST(FontCheck, DamagedFontsAreRefusedBeforeAnyGlyphIsRead) {
+  const Bytes good = ReadAll(kAndikaRegularPath);
+  ASSERT_GT(good.size(), 1000u);
+  using Damage = void (*)(Bytes&);
+  struct Case {
+    const char* what;
+    Damage damage;
+    const char* reason;
+  } cases[] = {
+      {"cut in half", [](Bytes& f) { f.resize(f.size() / 2); }, "lies outside the file"},
+      {"32 bytes whose directory points nowhere",
+       [](Bytes& f) {
+         f.resize(32);
+         Put16(f, 4, 1);
+         std::memcpy(f.data() + 12, "cmap", 4);
+         Put32(f, 12 + 8, 0x10000);
+       },
+       "outside the file"},
+      {"a directory longer than the file", [](Bytes& f) { Put16(f, 4, 0xffff); },
+       "the table directory runs past the end"},
+      {"a table that ends past the file",
+       [](Bytes& f) { Put32(f, Entry(f, "hmtx") + 12, f.size()); }, "the hmtx table lies outside"},
+      {"no glyph outlines", [](Bytes& f) { std::memcpy(f.data() + Entry(f, "glyf"), "xxxx", 4); },
+       "the font has no glyf table"},
+      {"a short head table", [](Bytes& f) { Put32(f, Entry(f, "head") + 12, 40); },
+       "the head table is damaged"},
+      {"no long horizontal metrics", [](Bytes& f) { Put16(f, TableAt(f, "hhea") + 34, 0); },
+       "the hmtx table is damaged"},
+      {"more glyphs than the glyph index holds",
+       [](Bytes& f) { Put16(f, TableAt(f, "maxp") + 4, 0xffff); }, "is damaged"},
+      {"a glyph beyond the outlines",
+       [](Bytes& f) {
+         const bool wide = Get16(f, TableAt(f, "head") + 50) == 1;
+         const std::size_t loca = TableAt(f, "loca");
+         if (wide)
+           Put32(f, loca + 4, 0x7fffffff);
+         else
+           Put16(f, loca + 2, 0xffff);
+       },
+       "the loca table is damaged"},
+      {"a composite glyph made of itself",
+       [](Bytes& f) {
+         const unsigned g = FirstComposite(f);
+         Put16(f, GlyphAt(f, g) + 12, g);
+       },
+       "a composite glyph contains itself"},
+      {"a composite glyph made of a glyph that is not there",
+       [](Bytes& f) { Put16(f, GlyphAt(f, FirstComposite(f)) + 12, 0xfff0); },
+       "refers to a glyph the font does not have"},
+      {"a character map outside its table",
+       [](Bytes& f) {
+         const std::size_t cmap = TableAt(f, "cmap");
+         for (unsigned i = 0; i < Get16(f, cmap + 2); ++i) Put32(f, cmap + 8 + 8 * i, 0x7ffffff0);
+       },
+       "the cmap table is damaged"},
+      {"a positioning table cut short", [](Bytes& f) { Put32(f, Entry(f, "GPOS") + 12, 12); },
+       "the GPOS table is damaged"},
+  };
+  for (const Case& c : cases) {
+    Bytes font = good;
+    c.damage(font);
+    std::string error;
+    EXPECT_FALSE(Font::FromMemory(font, &error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(FontCheck, GlyphsTheFontDoesNotHaveAreTheMissingLetter) {
+  // A character map that names glyphs past the font's count: the reader would read their
+  // metrics and outlines from outside the tables.
+  Bytes font = ReadAll(kQuicksandBoldPath);
+  Put16(font, TableAt(font, "maxp") + 4, 3);
+  std::string error;
+  auto few = Font::FromMemory(font, &error);
+  ASSERT_TRUE(few) << error;
+  EXPECT_EQ(few->FindGlyph(U'A'), 0);
+  EXPECT_EQ(few->Advance(50000, 1), few->Advance(0, 1));
+  EXPECT_EQ(few->GetGlyphImage(-7, 32).pixelSize, few->GetGlyphImage(0, 32).pixelSize);
+  TextLayoutOptions options;
+  EXPECT_EQ(few->Layout("Ahoj", options).glyphs.size(), 4u);
 }

@@ -6,6 +6,7 @@
 #include "engine/draw/GlRenderer.h"
 #include "tests/engine/draw/GlTestWindow.h"
 #include "tests/support/SystemFonts.h"
+#include "tests/support/TempContent.h"
 
 using namespace engine;
 using drawtest::kHeight;
@@ -187,6 +188,24 @@ TEST_F(GlRendererTest, TextureChangesShowAfterApply) {
   Render();
   EXPECT_TRUE(Near(At(20, 20), kGreen));
   EXPECT_EQ(Stats().textureUploads, 1);
+}
+
+TEST_F(GlRendererTest, APictureFromAFileLetsItsPixelsGoOnceOnTheGpu) {
+  testsupport::TempContent dir;
+  std::string path = dir.dir() + "/blue.png", error;
+  ASSERT_TRUE(SavePng(*Solid(8, 8, kBlue), path, &error)) << error;
+  auto t = LoadTexture(path, &error);
+  ASSERT_TRUE(t) << error;
+  list.AddQuad(QuadOver(t, {0, 0, 40, 40}), 0, 0);
+  Render();
+  EXPECT_TRUE(Near(At(20, 20), kBlue));
+  EXPECT_FALSE(t->pixelsInMemory());
+  // Asked to upload again (a page starting over does the same), it decodes its file again.
+  t->Apply();
+  Render();
+  EXPECT_EQ(Stats().textureUploads, 1);
+  EXPECT_TRUE(Near(At(20, 20), kBlue));
+  EXPECT_FALSE(t->pixelsInMemory());
 }
 
 TEST_F(GlRendererTest, SpriteRectSelectsPartOfTheTexture) {

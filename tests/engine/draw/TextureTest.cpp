@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "engine/draw/Texture.h"
 #include "tests/support/TempContent.h"
@@ -83,6 +84,55 @@ TEST(TextureLoad, SavePngWritesTheTopRowFirst) {
   ASSERT_TRUE(back) << error;
   EXPECT_EQ(back->GetPixels(), original->GetPixels());
   EXPECT_FALSE(SavePng(Texture(0, 0), path, &error));
+}
+
+TEST(TextureLoad, APictureLetsItsPixelsGoOnceUploadedAndReadsTheSameAfter) {
+  auto loaded = LoadTextureFromMemory(kPng2x3, sizeof kPng2x3);
+  ASSERT_TRUE(loaded);
+  const std::vector<Color32> pixels = loaded->GetPixels();
+  loaded->PixelsUploaded();
+  EXPECT_FALSE(loaded->pixelsInMemory());
+  EXPECT_EQ(loaded->GetPixel(1, 0), Color32(10, 20, 30, 40));  // decoded again on demand
+  EXPECT_TRUE(loaded->pixelsInMemory());
+  EXPECT_EQ(loaded->GetPixels(), pixels);
+
+  // Kept where they are read often, and always by textures made in code.
+  auto readable = LoadTextureFromMemory(kPng2x3, sizeof kPng2x3);
+  readable->SetReadable(true);
+  readable->PixelsUploaded();
+  EXPECT_TRUE(readable->pixelsInMemory());
+  Texture made(2, 2);
+  made.PixelsUploaded();
+  EXPECT_TRUE(made.pixelsInMemory());
+
+  // Written pixels are no longer the file's: they stay, and are what is read.
+  struct Write {
+    const char* how;
+    std::function<void(Texture&)> write;
+  };
+  const Write writes[] = {{"SetPixel",
+                           [](Texture& t) {
+                             t.SetPixel(0, 0, {1, 2, 3, 4});
+                           }},
+                          {"data",
+                           [](Texture& t) {
+                             t.data()[0] = {1, 2, 3, 4};
+                           }},
+                          {"SetPixels", [&](Texture& t) {
+                             std::vector<Color32> p = pixels;
+                             p[0] = {1, 2, 3, 4};
+                             t.SetPixels(p);
+                           }}};
+  for (const Write& w : writes) {
+    auto t = LoadTextureFromMemory(kPng2x3, sizeof kPng2x3);
+    t->PixelsUploaded();  // released before the write: it starts from the file's pixels
+    w.write(*t);
+    t->Apply();
+    t->PixelsUploaded();
+    EXPECT_TRUE(t->pixelsInMemory()) << w.how;
+    EXPECT_EQ(t->GetPixel(0, 0), Color32(1, 2, 3, 4)) << w.how;
+    EXPECT_EQ(t->GetPixel(1, 2), Color32(0, 255, 0, 255)) << w.how;
+  }
 }
 
 TEST(Texture, PixelAccess) {

@@ -190,12 +190,12 @@ TEST_F(DrawTest, VisibleChangesAreCounted) {
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);
-    std::uint64_t before = ChangeCounter::Value();
+    std::uint64_t before = world().changes().Value();
     c.apply();
-    EXPECT_GT(ChangeCounter::Value(), before);
-    before = ChangeCounter::Value();
+    EXPECT_GT(world().changes().Value(), before);
+    before = world().changes().Value();
     c.apply();  // the same value again is no change
-    EXPECT_EQ(ChangeCounter::Value(), before);
+    EXPECT_EQ(world().changes().Value(), before);
   }
 }
 

@@ -1,5 +1,7 @@
 // Pointer dispatch: clicks on buttons, which widget takes the pointer, event triggers and hover,
 // touches, collider taps, and hit tests through rotated and scaled transforms.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,48 @@ TEST_F(PointerTest, PointerEnterFiresOnceWhenThePointerComesOntoTheButton) {
   EXPECT_EQ(b->GetComponent<Image>()->tint(), b->normalColor);
 }
 
+// A pointer at rest over a scene at rest is not hit-tested again frame after frame; a move of
+// the pointer, of the scene or a new screen size is.
+TEST_F(PointerTest, HoverIsTestedAgainOnlyWhenThePointerOrTheSceneMoved) {
+  Button* b = MakeButton("A", {0, 0}, {100, 100});
+  Frame(Move(Px(0, 0)));
+  ASSERT_TRUE(b->hovered());
+  const PointerDispatcher& pointer = engine->pointer();
+  std::uint64_t tests = pointer.hoverTests();
+  // A hover that changes the button's tint is a change of the scene: tested once more.
+  Frame();
+  tests = pointer.hoverTests();
+  const struct {
+    const char* what;
+    std::function<InputFrame()> change;
+    std::uint64_t more;
+  } frames[] = {
+      {"nothing moved", [] { return InputFrame{}; }, 0},
+      {"nothing moved again", [] { return InputFrame{}; }, 0},
+      {"the pointer moved", [] { return Move(Px(5, 0)); }, 1},
+      {"the pointer reported where it was", [] { return Move(Px(5, 0)); }, 0},
+      {"the button moved",
+       [b] {
+         b->transform().SetLocalPosition({2, 0, 0});
+         return InputFrame{};
+       },
+       1},
+      {"the screen changed size",
+       [] {
+         Screen::SetSize(801, 600);
+         return InputFrame{};
+       },
+       1},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.what);
+    Frame(f.change());
+    EXPECT_EQ(pointer.hoverTests() - tests, f.more);
+    tests = pointer.hoverTests();
+  }
+  EXPECT_TRUE(b->hovered());
+}
+
 TEST_F(PointerTest, ATouchIsThePrimaryButtonAndItsMouseEchoDoesNotClickAgain) {
   Button* b = MakeButton("A", {0, 0}, {100, 100});
   int enters = 0, exits = 0;
@@ -290,7 +334,7 @@ TEST_F(PointerTest, AWidgetAboveAColliderTakesTheTap) {
 
 TEST_F(PointerTest, ACallInTheSameFrameAgainDoesNothing) {
   // The engine may call the dispatch itself: a second call in one frame must not click twice.
-  engine->AddSystem(FramePhase::Input, [this] { DispatchPointer(world()); });
+  engine->AddSystem(FramePhase::Input, [this] { engine->pointer().Dispatch(world()); });
   MakeButton("A", {0, 0}, {100, 100});
   Tappable* card = MakeCard(world(), {2, 0, 0});
   Click(Px(0, 0));

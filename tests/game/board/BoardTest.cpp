@@ -1,12 +1,17 @@
 // The board on the real game screen: where and in which order the cards are dealt, which taps
 // start a turn, and how the next pair turns back the previous mismatch.
 #include <algorithm>
+#include <fstream>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "engine/anim/Animator.h"
+#include "engine/core/Camera.h"
 #include "engine/core/Time.h"
+#include "engine/render/Render.h"
 #include "engine/tween/TransformTweens.h"
+#include "game/DiscardPile.h"
 #include "tests/game/support/GameScreenFixture.h"
 
 namespace {
@@ -292,6 +297,120 @@ TEST_F(BoardTest, NextPairTurnsTheWaitingMismatchBack) {
     EXPECT_TRUE(Idle(a));
     EXPECT_TRUE(Idle(b));
     EXPECT_TRUE(next->frontFacing()) << "the new pair's first card stays up";
+  }
+}
+
+// The paw of the arm, as drawn: where the tip of its toes and the far end of the arm are in the
+// world, from the arm picture's measures in the content pack's manifest.
+struct PawReach {
+  Vec3 toes, armEnd;
+};
+PawReach Reach(const BearArm& arm) {
+  static const nlohmann::json manifest = [] {
+    nlohmann::json m;
+    std::ifstream(testsupport::ContentDir() + "/manifest.json") >> m;
+    return m;
+  }();
+  const engine::SpriteRenderer* paw =
+      arm.object()->GetComponentInChildren<engine::SpriteRenderer>();
+  const engine::Sprite& sprite = *paw->sprite();
+  int toeTop = -1;
+  for (const auto& f : manifest["files"])
+    if (f.value("kind", "") == "arm" && f.value("slot", -1) == 0)
+      toeTop = f.value("toe_top_px", -1);
+  EXPECT_GE(toeTop, 0) << "the manifest gives the arm's toes";
+  const engine::Transform& t = paw->transform();
+  const float unit = t.lossyScale().y / sprite.pixelsPerUnit;
+  const float pivotFromTop = (1 - sprite.pivot.y) * sprite.rect.height;
+  const Vec3 up = t.rotation().Rotate(Vec3{0, 1, 0});
+  return {t.position() + up * ((pivotFromTop - static_cast<float>(toeTop)) * unit),
+          t.position() - up * (sprite.pivot.y * sprite.rect.height * unit)};
+}
+
+// Once the paw has reached the card it turned, it rests below the card's picture, on every
+// table, so that the child sees the picture come up; the arm always comes in from beyond the
+// bottom edge of the screen, a 4:3 one included, whether it deals or reaches the top row.
+TEST_F(BoardTest, ThePawLeavesThePictureFreeAndTheArmComesFromBeyondTheScreen) {
+  for (int table : {0, 1, 2}) {
+    for (GameType type : {GameType::Multiplayer, GameType::Singleplayer}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "table " << table << (type == GameType::Singleplayer ? ", one player" : ""));
+      Open(type, table, 0, 3);
+      // The bottom of the view of a 4:3 screen, the tallest the game unzooms to.
+      const float view = -engine::Camera::main()->orthographicSize * (16.0f / 9.0f) / (4.0f / 3.0f);
+      BearArm& dealer = *board().bearArm[1];
+      h().Seconds(0.5f);  // the deal's arm is up
+      EXPECT_LT(Reach(dealer).armEnd.y, view) << "the dealing arm";
+      ASSERT_TRUE(WaitReady());
+      std::vector<Card*> cards = board().cards();
+      for (Card* card :
+           {cards.front(), cards.back()}) {  // the first of the bottom and the last of the top row
+        if (!Idle(card)) continue;
+        BearArm& arm = *board().bearArm[static_cast<size_t>(GameController::activePlayer)];
+        Tap(card);
+        ASSERT_TRUE(
+            Until([&] { return Arm(GameController::activePlayer)->currentState() == "Uncover"; }, 1,
+                  "the arm"));
+        h().Seconds(0.3f);  // the paw rests at the card
+        const PawReach reach = Reach(arm);
+        const engine::Sprite& face = *card->CardDef()->visualFront;
+        const float pictureBottom = card->transform().position().y -
+                                    (92.0f / face.pixelsPerUnit) * card->transform().lossyScale().y;
+        EXPECT_LT(reach.toes.y, pictureBottom) << "the toes below the picture";
+        EXPECT_LT(reach.armEnd.y, view) << "the arm's end beyond the bottom edge";
+        WaitTurned(card);
+      }
+    }
+  }
+}
+
+// What a player found stays in sight: each card of a found pair leaves its picture on the pile it
+// flew to, smaller, in the pile's next place: the scorer's pile in the two-player game, a row
+// in the one-player game.
+TEST_F(BoardTest, FoundPairsStayInSightOnThePileTheyFlewTo) {
+  for (GameType type : {GameType::Multiplayer, GameType::Singleplayer}) {
+    const bool two = type == GameType::Multiplayer;
+    SCOPED_TRACE(two ? "two players" : "one player");
+    Open(type, gametest::kMediumTable, 0, 8);
+    ASSERT_TRUE(WaitReady());
+    std::vector<int> found(2, 0);  // pairs by slot
+    for (const char* move : {"M", "X", "M", "M"}) {
+      const bool match = *move == 'M';
+      const int slot = GameController::activePlayer;
+      auto [a, b] = FindPair(match);
+      ASSERT_NE(a, nullptr);
+      const CardRef def = a->CardDef();
+      Uncover(a, b);
+      if (!match) {
+        ASSERT_TRUE(Until([&] { return Idle(a) && Idle(b); }, 3, "the miss to turn back"));
+        continue;
+      }
+      FlyAway({a, b});
+      h().Seconds(0.4f);  // the pictures glide to their places
+      ++found[static_cast<size_t>(slot)];
+      const DiscardPile& pile =
+          *(two ? board().mpDiscardAnchor[static_cast<size_t>(slot)] : board().spDiscardAnchor)
+               ->object()
+               ->GetComponent<DiscardPile>();
+      const std::vector<engine::Transform*> pictures = pile.pictures();
+      const int pairs = two ? found[static_cast<size_t>(slot)] : found[0] + found[1];
+      ASSERT_EQ(static_cast<int>(pictures.size()), 2 * pairs);
+      for (int k = 2 * pairs - 2; k < 2 * pairs; ++k) {
+        const engine::Transform& t = *pictures[static_cast<size_t>(k)];
+        EXPECT_EQ(t.object()->GetComponent<engine::SpriteRenderer>()->sprite(), def->visualFront);
+        EXPECT_LT(engine::Length(t.position() - pile.transform().TransformPoint(pile.Place(k))),
+                  1e-3f);
+        EXPECT_NEAR(t.lossyScale().x, pile.pictureScale, 1e-3f);
+      }
+      if (two) {
+        const DiscardPile& other = *board()
+                                        .mpDiscardAnchor[static_cast<size_t>(1 - slot)]
+                                        ->object()
+                                        ->GetComponent<DiscardPile>();
+        EXPECT_EQ(static_cast<int>(other.pictures().size()),
+                  2 * found[static_cast<size_t>(1 - slot)]);
+      }
+    }
   }
 }
 

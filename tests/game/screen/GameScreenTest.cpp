@@ -97,6 +97,19 @@ TEST_F(GameScreen, PlayedToTheEnd) {
 
       const std::vector<std::string> voices = PlaysSince(mark);
       const auto& sounds = *game().SoundDatabase();
+      // Beside the voice, the effect of the outcome.
+      int matchSounds = 0, missSounds = 0;
+      for (size_t i = mark; i < audio().Events().size(); ++i) {
+        const engine::AudioEvent& e = audio().Events()[i];
+        if (e.kind != engine::AudioEventKind::OneShot) continue;
+        matchSounds += e.clip == sounds.matchSound->Name();
+        missSounds += e.clip == sounds.missSound->Name();
+        if (e.clip == sounds.matchSound->Name() || e.clip == sounds.missSound->Name()) {
+          EXPECT_FLOAT_EQ(e.scale, sounds.pairSoundsVolume);
+        }
+      }
+      EXPECT_EQ(matchSounds, match ? 1 : 0);
+      EXPECT_EQ(missSounds, match ? 0 : 1);
       if (match) {
         ++expected[slot];
         EXPECT_EQ(FromSet(voices, a->CardDef()->matchingCoupleVOSet[static_cast<size_t>(slot)]), 1);
@@ -205,6 +218,26 @@ TEST_F(GameScreen, PlayedToTheEnd) {
     EXPECT_EQ(Score(1), c.score1);
     h().Seconds(1);
     EXPECT_EQ(Loads("3 Final"), 1);
+  }
+}
+
+// The pause after a cleared one-player table shows the child cheering instead of an empty
+// table; the two-player game keeps its winner highlight without it.
+TEST_F(GameScreen, AClearedOnePlayerTableCheersThroughThePause) {
+  for (GameType type : {GameType::Singleplayer, GameType::Multiplayer}) {
+    const bool one = type == GameType::Singleplayer;
+    SCOPED_TRACE(one ? "one player" : "two players");
+    Open(type, gametest::kSmallTable, 0, 4);
+    ClearedTableCheer* cheer = h().Find<ClearedTableCheer>();
+    ASSERT_NE(cheer, nullptr);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_FALSE(cheer->cheer->activeSelf()) << "hidden while the game is played";
+    ClearTheTable();
+    h().Step();
+    ASSERT_TRUE(game().timeoutAfterClearedOngoing());
+    EXPECT_EQ(cheer->cheer->activeSelf(), one);
+    ASSERT_TRUE(Until([&] { return fader().Ongoing(); }, 4, "the fade-out after the pause"));
+    EXPECT_EQ(cheer->cheer->activeInHierarchy(), one) << "through the whole pause";
   }
 }
 

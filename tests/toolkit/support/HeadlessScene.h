@@ -76,8 +76,8 @@ class HeadlessScene : public ::testing::Test {
     o.contentDir = content.dir();
     o.buildList = std::move(scenes);
     engine_ = std::make_unique<engine::Engine>(o);
-    engine_->SetAudioDevice(
-        std::make_unique<engine::RecordingAudioDevice>(engine::RecordingAudioDevice::kStandardRecord));
+    engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(
+        engine::RecordingAudioDevice::kStandardRecord));
     backend_ = std::make_unique<engine::HeadlessBackend>(*engine_);
   }
 

@@ -1,6 +1,8 @@
 // The camera that keeps at least a 16:9 width visible.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/core/Log.h"
 #include "engine/core/World.h"
 #include "tests/toolkit/support/HeadlessScene.h"
@@ -47,9 +49,14 @@ TEST_F(UnzoomTest, FollowsAChangeOfShapeEveryNthFrame) {
   Camera* camera = MakeCamera();
   world().CreateObject("Adapter")->AddComponent<UnzoomOnNarrowViewports>();
   ASSERT_NEAR(camera->orthographicSize, 6.6667f, 1e-4f);
+  Frames(15);  // one whole round: the next look is again 15 frames away
+  EXPECT_EQ(engine().SecondsUntilNextFrame(), std::numeric_limits<double>::infinity())
+      << "a screen that keeps its shape asks for no frames";
   Screen::SetSize(2520, 1080);  // rotated to 21:9
   Frames(14);
   EXPECT_NEAR(camera->orthographicSize, 6.6667f, 1e-4f) << "not before the 15th frame";
+  EXPECT_EQ(engine().SecondsUntilNextFrame(), 0)
+      << "the frames up to the next look come even when nothing else moves";
   Frame();
   EXPECT_FLOAT_EQ(camera->orthographicSize, 5) << "back to the authored size, not the last one";
   Screen::SetSize(1280, 800);

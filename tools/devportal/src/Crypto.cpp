@@ -1,23 +1,88 @@
 // libsodium for the portal.
 #include "Crypto.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sodium.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "Log.hpp"
 
 namespace devportal {
 namespace {
 
-class Permit final {
- public:
-  explicit Permit(std::counting_semaphore<1024>& s) : semaphore(s) { semaphore.acquire(); }
-  ~Permit() { semaphore.release(); }
-  Permit(const Permit&) = delete;
-  Permit& operator=(const Permit&) = delete;
+// Jobs and answers on a helper's socket: one byte, then texts as a 32-bit length and bytes.
+constexpr char kHashJob = 'h';
+constexpr char kVerifyJob = 'v';
+constexpr char kYes = '1';
+constexpr char kNo = '0';
+constexpr std::uint32_t kMaxText = 1 << 20;
 
- private:
-  std::counting_semaphore<1024>& semaphore;
-};
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeText(int fd, std::string_view text) {
+  const auto size = static_cast<std::uint32_t>(text.size());
+  return writeAll(fd, &size, sizeof size) && writeAll(fd, text.data(), text.size());
+}
+
+bool readText(int fd, std::string& text) {
+  std::uint32_t size = 0;
+  if (!readAll(fd, &size, sizeof size) || size > kMaxText) return false;
+  text.resize(size);
+  return readAll(fd, text.data(), size);
+}
+
+// A helper's life: jobs until the server closes its end.
+[[noreturn]] void helperMain(int fd) {
+  std::string first, second;
+  char job = 0;
+  while (readAll(fd, &job, 1) && readText(fd, first) && readText(fd, second)) {
+    std::string answer;
+    bool yes = false;
+    if (job == kHashJob) {
+      char out[crypto_pwhash_STRBYTES];
+      yes = crypto_pwhash_str(out, first.data(), first.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) == 0;
+      if (yes) answer = out;
+    } else if (job == kVerifyJob) {
+      yes = crypto_pwhash_str_verify(first.c_str(), second.data(), second.size()) == 0;
+    }
+    sodium_memzero(second.data(), second.size());
+    sodium_memzero(first.data(), first.size());
+    const char verdict = yes ? kYes : kNo;
+    if (!writeAll(fd, &verdict, 1) || !writeText(fd, answer)) break;
+  }
+  ::_exit(0);
+}
 
 std::string encode(const unsigned char* bytes, std::size_t size, int variant) {
   std::string out(sodium_base64_encoded_len(size, variant), '\0');
@@ -69,23 +134,82 @@ std::optional<std::string> base64Decode(std::string_view text) {
   return out;
 }
 
-PasswordHasher::PasswordHasher(unsigned parallel)
-    : permits(static_cast<std::ptrdiff_t>(std::clamp(parallel, 1u, 1024u))) {}
+PasswordHasher::PasswordHasher(unsigned count) {
+  const pid_t parent = ::getpid();
+  for (unsigned i = 0; i < std::clamp(count, 1u, 64u); ++i) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) break;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      // Only this helper's end stays open; a server that dies takes its helpers with it.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(0);
+      for (const Helper& earlier : helpers) ::close(earlier.socket);
+      ::close(pair[0]);
+      const int nothing = ::open("/dev/null", O_RDWR);
+      ::dup2(nothing, 0);
+      ::dup2(nothing, 1);
+      helperMain(pair[1]);
+    }
+    ::close(pair[1]);
+    if (pid < 0) {
+      ::close(pair[0]);
+      break;
+    }
+    helpers.push_back(Helper{pid, pair[0]});
+    idle.push_back(pair[0]);
+    ++alive;
+  }
+}
 
-std::optional<std::string> PasswordHasher::hash(std::string_view password) {
-  Permit permit(permits);
-  char out[crypto_pwhash_STRBYTES];
-  if (crypto_pwhash_str(out, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+PasswordHasher::~PasswordHasher() {
+  for (const Helper& helper : helpers) ::close(helper.socket);
+  for (const Helper& helper : helpers) {
+    while (::waitpid(helper.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+std::optional<std::string> PasswordHasher::ask(char job, std::string_view first,
+                                               std::string_view second) {
+  int fd = -1;
+  {
+    std::unique_lock lock(mutex);
+    freed.wait(lock, [this] { return !idle.empty() || alive == 0; });
+    if (idle.empty()) return std::nullopt;
+    fd = idle.back();
+    idle.pop_back();
+  }
+  char verdict = kNo;
+  std::string answer;
+  const bool done = writeAll(fd, &job, 1) && writeText(fd, first) && writeText(fd, second) &&
+                    readAll(fd, &verdict, 1) && readText(fd, answer);
+  if (!done) {
+    // A helper that broke off stays out of the pool (forking anew in a threaded server is not
+    // safe); the others carry on.
+    log::error("passwords: a hashing helper stopped answering");
+    {
+      std::lock_guard lock(mutex);
+      --alive;
+    }
+    freed.notify_all();
     return std::nullopt;
   }
-  return std::string(out);
+  {
+    std::lock_guard lock(mutex);
+    idle.push_back(fd);
+  }
+  freed.notify_one();
+  if (verdict != kYes) return std::nullopt;
+  return answer;
+}
+
+std::optional<std::string> PasswordHasher::hash(std::string_view password) {
+  return ask(kHashJob, password, {});
 }
 
 bool PasswordHasher::verify(std::string_view encodedHash, std::string_view password) {
-  const std::string hashText(encodedHash);  // crypto_pwhash_str_verify reads a C string
-  Permit permit(permits);
-  return crypto_pwhash_str_verify(hashText.c_str(), password.data(), password.size()) == 0;
+  return ask(kVerifyJob, encodedHash, password).has_value();
 }
 
 void PasswordHasher::verifyWithoutAccount(std::string_view password) {

@@ -67,15 +67,33 @@ CREATE TABLE IF NOT EXISTS counters (
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) {
-  if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-      SQLITE_OK) {
-    log::error(std::string("storage: cannot prepare a statement: ") + sqlite3_errmsg(db));
+Statement::Statement(Connection& db, const char* sql) {
+  PreparedStatement& entry = db.prepared[sql];
+  if (entry.stmt && !entry.inUse) {
+    stmt = entry.stmt;
+  } else if (sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) !=
+             SQLITE_OK) {
+    log::error(std::string("storage: cannot prepare a statement: ") + sqlite3_errmsg(db.handle()));
     stmt = nullptr;
+    return;
+  } else if (!entry.stmt) {
+    entry.stmt = stmt;
+  }
+  if (entry.stmt == stmt) {
+    entry.inUse = true;
+    cached = &entry;
   }
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt); }
+Statement::~Statement() {
+  if (!cached) {
+    sqlite3_finalize(stmt);
+    return;
+  }
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  cached->inUse = false;
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
   if (!stmt || sqlite3_bind_int64(stmt, index, value) != SQLITE_OK) bindFailed = true;
@@ -129,7 +147,10 @@ std::unique_ptr<Connection> Connection::open(const std::string& path, std::strin
   return connection;
 }
 
-Connection::~Connection() { sqlite3_close(db); }
+Connection::~Connection() {
+  for (auto& [sql, entry] : prepared) sqlite3_finalize(entry.stmt);
+  sqlite3_close(db);
+}
 
 bool Connection::exec(const char* sql) {
   char* message = nullptr;
@@ -143,6 +164,9 @@ std::int64_t Connection::changes() const { return sqlite3_changes64(db); }
 std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db); }
 
 Transaction::Transaction(Connection& connection, Kind kind) : connection(connection) {
+  if (kind == Kind::Write && connection.writers()) {
+    queued = std::unique_lock<std::mutex>(*connection.writers());
+  }
   open = connection.exec(kind == Kind::Write ? "BEGIN IMMEDIATE" : "BEGIN");
   if (!open) log::error("storage: cannot begin a transaction: " + connection.lastError());
 }
@@ -154,10 +178,13 @@ Transaction::~Transaction() {
 bool Transaction::commit() {
   if (!open) return false;
   open = false;
-  if (connection.exec("COMMIT")) return true;
-  log::error("storage: cannot commit: " + connection.lastError());
-  connection.exec("ROLLBACK");
-  return false;
+  const bool committed = connection.exec("COMMIT");
+  if (!committed) {
+    log::error("storage: cannot commit: " + connection.lastError());
+    connection.exec("ROLLBACK");
+  }
+  if (queued.owns_lock()) queued.unlock();
+  return committed;
 }
 
 std::unique_ptr<Database> Database::open(const std::string& path, std::string& error) {
@@ -165,7 +192,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
   if (!connection) return nullptr;
   // WAL lets readers go on while one writer writes; it is a property of the file, set once.
   {
-    Statement mode(connection->handle(), "PRAGMA journal_mode = WAL");
+    Statement mode(*connection, "PRAGMA journal_mode = WAL");
     if (mode.step() != SQLITE_ROW || mode.text(0) != "wal") {
       error = "cannot switch the database to WAL: " + connection->lastError();
       return nullptr;
@@ -173,7 +200,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
   }
   std::int64_t current = -1;
   {
-    Statement version(connection->handle(), "PRAGMA user_version");
+    Statement version(*connection, "PRAGMA user_version");
     if (version.step() == SQLITE_ROW) current = version.integer(0);
   }
   if (current > kSchemaVersion) {
@@ -190,6 +217,7 @@ std::unique_ptr<Database> Database::open(const std::string& path, std::string& e
     }
   }
   std::unique_ptr<Database> database(new Database(path));
+  connection->writerQueue = &database->writerQueue;
   database->idle.push_back(std::move(connection));
   return database;
 }
@@ -205,7 +233,11 @@ Database::Lease Database::lease() {
   }
   std::string error;
   auto connection = Connection::open(path, error);
-  if (!connection) log::error("storage: cannot open a connection: " + error);
+  if (connection) {
+    connection->writerQueue = &writerQueue;
+  } else {
+    log::error("storage: cannot open a connection: " + error);
+  }
   return Lease(*this, std::move(connection));
 }
 

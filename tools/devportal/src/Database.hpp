@@ -1,7 +1,9 @@
 // SQLite for the portal: one connection per worker at a time from a pool (a connection is never
 // shared between threads), statements with bound parameters only, and transactions that roll
-// back unless committed. WAL journal; writers take the lock up front (BEGIN IMMEDIATE) and wait
-// for each other up to the busy timeout.
+// back unless committed. WAL journal, so readers never wait. SQLite has one writer at a time:
+// the portal's own writers queue on a mutex (SQLite's busy wait sleeps in growing steps and
+// lets a crowd of writers wait seconds), then take the file's lock up front (BEGIN IMMEDIATE),
+// waiting up to the busy timeout only for another process such as `devportal add-user`.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,13 +14,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace devportal {
 
+class Connection;
+
+struct PreparedStatement {
+  sqlite3_stmt* stmt = nullptr;
+  bool inUse = false;
+};
+
+// A statement prepared once per connection and kept (the SQL texts are the program's own
+// literals, so the text's address names it); used by one Statement at a time, reset after use.
 class Statement final {
  public:
-  Statement(sqlite3* db, std::string_view sql);
+  Statement(Connection& db, const char* sql);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -38,6 +50,7 @@ class Statement final {
 
  private:
   sqlite3_stmt* stmt = nullptr;
+  PreparedStatement* cached = nullptr;  // the connection's entry, when this one is kept
   bool bindFailed = false;
 };
 
@@ -49,6 +62,8 @@ class Connection final {
   Connection& operator=(const Connection&) = delete;
 
   sqlite3* handle() const { return db; }
+  // The lock the portal's writers queue on; none for a connection of its own.
+  std::mutex* writers() const { return writerQueue; }
   bool exec(const char* sql);
   std::string lastError() const;
   std::int64_t changes() const;
@@ -56,7 +71,11 @@ class Connection final {
 
  private:
   explicit Connection(sqlite3* db) : db(db) {}
+  friend class Database;
+  friend class Statement;
   sqlite3* db;
+  std::mutex* writerQueue = nullptr;
+  std::unordered_map<const char*, PreparedStatement> prepared;
 };
 
 class Transaction final {
@@ -72,6 +91,7 @@ class Transaction final {
 
  private:
   Connection& connection;
+  std::unique_lock<std::mutex> queued;
   bool open = false;
 };
 
@@ -107,6 +127,7 @@ class Database final {
   void giveBack(std::unique_ptr<Connection> connection);
 
   std::string path;
+  std::mutex writerQueue;
   std::mutex poolMutex;
   std::vector<std::unique_ptr<Connection>> idle;
 };

@@ -207,7 +207,9 @@ class Service final {
       note("malformed: " + problem);
       return plain(res, 400, "malformed request: " + problem);
     }
-    note(request->operation);
+    // Only names the portal knows go into the log: the text is the client's.
+    note(Portal::knownOperation(service, request->operation) ? request->operation
+                                                             : "(unknown operation)");
 
     const auto fault = faults.take(request->operation);
     if (fault) {
@@ -369,6 +371,8 @@ int serve(const ServeOptions& options) {
     log::error("libsodium cannot start");
     return 1;
   }
+  // Forks the hashing helpers, so before any thread or file of the server.
+  PasswordHasher hasher(std::max(2u, std::thread::hardware_concurrency() / 2));
   std::string error;
   ServerIdentity identity;
   if (!loadServerIdentity(options.certDir, identity, error)) {
@@ -424,7 +428,6 @@ int serve(const ServeOptions& options) {
   }
   const std::string publicUrl = "https://" + hostForUrl(options.bind) + ":" + std::to_string(port);
 
-  PasswordHasher hasher(std::max(2u, std::thread::hardware_concurrency() / 2));
   Service service(options, *db, hasher, publicUrl);
   service.route(server);
 

@@ -19,7 +19,8 @@ struct ServeOptions {
   std::vector<std::string> appUuids;
   double tokenLifeSeconds = 3600;
   std::int64_t loginDelayMs = 500;
-  int threads = 64;
+  // Workers; a kept connection holds one while it waits for its next request.
+  int threads = 256;
   std::string webDir;  // served under /web/ when set
   bool quiet = false;
   std::int32_t signingConstant = 0;

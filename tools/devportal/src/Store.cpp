@@ -25,22 +25,20 @@ std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
 }  // namespace
 
 bool findAccount(Connection& db, std::string_view nick, std::optional<Account>& out) {
-  Statement query(db.handle(),
-                  "SELECT id, nick, gender, password_hash FROM accounts WHERE nick = ?1");
+  Statement query(db, "SELECT id, nick, gender, password_hash FROM accounts WHERE nick = ?1");
   query.bind(1, nick);
   return readAccountRow(query, out);
 }
 
 bool findAccount(Connection& db, std::int64_t id, std::optional<Account>& out) {
-  Statement query(db.handle(),
-                  "SELECT id, nick, gender, password_hash FROM accounts WHERE id = ?1");
+  Statement query(db, "SELECT id, nick, gender, password_hash FROM accounts WHERE id = ?1");
   query.bind(1, id);
   return readAccountRow(query, out);
 }
 
 Change createAccount(Connection& db, std::string_view nick, std::string_view passwordHash,
                      std::int64_t nowMs) {
-  Statement insert(db.handle(),
+  Statement insert(db,
                    "INSERT INTO accounts (nick, password_hash, consent_ms, created_ms) "
                    "VALUES (?1, ?2, ?3, ?3) ON CONFLICT (nick) DO NOTHING");
   insert.bind(1, nick).bind(2, passwordHash).bind(3, nowMs);
@@ -49,13 +47,13 @@ Change createAccount(Connection& db, std::string_view nick, std::string_view pas
 }
 
 bool purgeTokens(Connection& db, std::int64_t nowMs) {
-  Statement expired(db.handle(), "DELETE FROM tokens WHERE expires_ms <= ?1");
+  Statement expired(db, "DELETE FROM tokens WHERE expires_ms <= ?1");
   expired.bind(1, nowMs);
   if (!expired.run()) return false;
-  Statement count(db.handle(), "SELECT COUNT(*) FROM tokens");
+  Statement count(db, "SELECT COUNT(*) FROM tokens");
   if (count.step() != SQLITE_ROW) return false;
   if (count.integer(0) < kMaxLiveTokens) return true;
-  Statement overflow(db.handle(),
+  Statement overflow(db,
                      "DELETE FROM tokens WHERE digest IN (SELECT digest FROM tokens "
                      "ORDER BY created_ms DESC LIMIT -1 OFFSET ?1)");
   overflow.bind(1, kMaxLiveTokens - 1);
@@ -64,7 +62,7 @@ bool purgeTokens(Connection& db, std::int64_t nowMs) {
 
 bool insertToken(Connection& db, std::string_view digest, std::string_view appUuid,
                  std::int32_t sessionTicket, std::int64_t nowMs, std::int64_t expiresMs) {
-  Statement insert(db.handle(),
+  Statement insert(db,
                    "INSERT INTO tokens (digest, app_uuid, account_id, session_ticket, "
                    "created_ms, expires_ms) VALUES (?1, ?2, NULL, ?3, ?4, ?5)");
   insert.bind(1, digest).bind(2, appUuid).bind(3, sessionTicket).bind(4, nowMs).bind(5, expiresMs);
@@ -73,7 +71,7 @@ bool insertToken(Connection& db, std::string_view digest, std::string_view appUu
 
 bool liveToken(Connection& db, std::string_view digest, std::int64_t nowMs,
                std::optional<Token>& out) {
-  Statement query(db.handle(),
+  Statement query(db,
                   "SELECT app_uuid, IFNULL(account_id, 0), session_ticket, expires_ms "
                   "FROM tokens WHERE digest = ?1 AND expires_ms > ?2");
   query.bind(1, digest).bind(2, nowMs);
@@ -88,7 +86,7 @@ bool liveToken(Connection& db, std::string_view digest, std::int64_t nowMs,
 }
 
 bool endToken(Connection& db, std::string_view digest, std::int64_t nowMs, bool& ended) {
-  Statement remove(db.handle(), "DELETE FROM tokens WHERE digest = ?1 AND expires_ms > ?2");
+  Statement remove(db, "DELETE FROM tokens WHERE digest = ?1 AND expires_ms > ?2");
   remove.bind(1, digest).bind(2, nowMs);
   if (!remove.run()) return false;
   ended = db.changes() == 1;
@@ -96,14 +94,14 @@ bool endToken(Connection& db, std::string_view digest, std::int64_t nowMs, bool&
 }
 
 bool signIn(Connection& db, std::string_view digest, std::int64_t accountId) {
-  Statement update(db.handle(), "UPDATE tokens SET account_id = ?2 WHERE digest = ?1");
+  Statement update(db, "UPDATE tokens SET account_id = ?2 WHERE digest = ?1");
   update.bind(1, digest).bind(2, accountId);
   return update.run();
 }
 
 bool listSlots(Connection& db, std::int64_t accountId, std::string_view appUuid,
                std::vector<Slot>& out) {
-  Statement query(db.handle(),
+  Statement query(db,
                   "SELECT slot, metadata FROM slots WHERE account_id = ?1 AND app_uuid = ?2 "
                   "ORDER BY slot");
   query.bind(1, accountId).bind(2, appUuid);
@@ -118,7 +116,7 @@ bool listSlots(Connection& db, std::int64_t accountId, std::string_view appUuid,
 Change saveSlot(Connection& db, std::int64_t accountId, std::string_view appUuid, std::int32_t slot,
                 std::string_view metadata, const std::vector<StateItem>& items,
                 std::int64_t maxSlots, std::int64_t nowMs) {
-  Statement exists(db.handle(),
+  Statement exists(db,
                    "SELECT (SELECT COUNT(*) FROM slots WHERE account_id = ?1 AND app_uuid = ?2), "
                    "EXISTS (SELECT 1 FROM slots WHERE account_id = ?1 AND app_uuid = ?2 "
                    "AND slot = ?3)");
@@ -127,16 +125,15 @@ Change saveSlot(Connection& db, std::int64_t accountId, std::string_view appUuid
   if (exists.integer(1) == 0 && exists.integer(0) >= maxSlots) return Change::Refused;
 
   // Replacing the slot row drops its old states through the cascade.
-  Statement remove(db.handle(),
-                   "DELETE FROM slots WHERE account_id = ?1 AND app_uuid = ?2 AND slot = ?3");
+  Statement remove(db, "DELETE FROM slots WHERE account_id = ?1 AND app_uuid = ?2 AND slot = ?3");
   remove.bind(1, accountId).bind(2, appUuid).bind(3, slot);
-  Statement insert(db.handle(),
+  Statement insert(db,
                    "INSERT INTO slots (account_id, app_uuid, slot, metadata, saved_ms) "
                    "VALUES (?1, ?2, ?3, ?4, ?5)");
   insert.bind(1, accountId).bind(2, appUuid).bind(3, slot).bind(4, metadata).bind(5, nowMs);
   if (!remove.run() || !insert.run()) return Change::Failed;
   for (const StateItem& item : items) {
-    Statement state(db.handle(),
+    Statement state(db,
                     "INSERT INTO states (account_id, app_uuid, slot, name, state) "
                     "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT DO UPDATE SET state = excluded.state");
     state.bind(1, accountId).bind(2, appUuid).bind(3, slot).bind(4, item.name).bind(5, item.state);
@@ -147,7 +144,7 @@ Change saveSlot(Connection& db, std::int64_t accountId, std::string_view appUuid
 
 bool loadState(Connection& db, std::int64_t accountId, std::string_view appUuid, std::int32_t slot,
                std::string_view name, std::optional<std::string>& out) {
-  Statement query(db.handle(),
+  Statement query(db,
                   "SELECT state FROM states WHERE account_id = ?1 AND app_uuid = ?2 "
                   "AND slot = ?3 AND name = ?4");
   query.bind(1, accountId).bind(2, appUuid).bind(3, slot).bind(4, name);
@@ -162,8 +159,7 @@ bool loadState(Connection& db, std::int64_t accountId, std::string_view appUuid,
 
 bool removeSlot(Connection& db, std::int64_t accountId, std::string_view appUuid, std::int32_t slot,
                 bool& removed) {
-  Statement remove(db.handle(),
-                   "DELETE FROM slots WHERE account_id = ?1 AND app_uuid = ?2 AND slot = ?3");
+  Statement remove(db, "DELETE FROM slots WHERE account_id = ?1 AND app_uuid = ?2 AND slot = ?3");
   remove.bind(1, accountId).bind(2, appUuid).bind(3, slot);
   if (!remove.run()) return false;
   removed = db.changes() == 1;
@@ -172,14 +168,14 @@ bool removeSlot(Connection& db, std::int64_t accountId, std::string_view appUuid
 
 Change saveRank(Connection& db, std::int64_t accountId, std::string_view appUuid, std::int32_t slot,
                 std::int32_t score, std::int32_t credit, std::int64_t nowMs) {
-  Statement count(db.handle(),
+  Statement count(db,
                   "SELECT (SELECT COUNT(*) FROM ranks WHERE account_id = ?1 AND app_uuid = ?2), "
                   "EXISTS (SELECT 1 FROM ranks WHERE account_id = ?1 AND app_uuid = ?2 "
                   "AND slot = ?3)");
   count.bind(1, accountId).bind(2, appUuid).bind(3, slot);
   if (count.step() != SQLITE_ROW) return Change::Failed;
   if (count.integer(1) == 0 && count.integer(0) >= kMaxRankSlots) return Change::Refused;
-  Statement upsert(db.handle(),
+  Statement upsert(db,
                    "INSERT INTO ranks (account_id, app_uuid, slot, best_score, submissions, "
                    "credit_total, updated_ms) VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6) "
                    "ON CONFLICT DO UPDATE SET best_score = MAX(best_score, excluded.best_score), "
@@ -196,7 +192,7 @@ Change saveRank(Connection& db, std::int64_t accountId, std::string_view appUuid
 
 bool readCounter(Connection& db, std::string_view appUuid, std::string_view key,
                  std::int32_t& count) {
-  Statement query(db.handle(), "SELECT count FROM counters WHERE app_uuid = ?1 AND name = ?2");
+  Statement query(db, "SELECT count FROM counters WHERE app_uuid = ?1 AND name = ?2");
   query.bind(1, appUuid).bind(2, key);
   const int rc = query.step();
   count = rc == SQLITE_ROW ? static_cast<std::int32_t>(query.integer(0)) : 0;
@@ -205,7 +201,7 @@ bool readCounter(Connection& db, std::string_view appUuid, std::string_view key,
 
 Change incrementCounter(Connection& db, std::string_view appUuid, std::string_view key,
                         std::int32_t increment, std::int32_t& count) {
-  Statement query(db.handle(),
+  Statement query(db,
                   "SELECT (SELECT COUNT(*) FROM counters WHERE app_uuid = ?1), "
                   "(SELECT count FROM counters WHERE app_uuid = ?1 AND name = ?2)");
   query.bind(1, appUuid).bind(2, key);
@@ -213,7 +209,7 @@ Change incrementCounter(Connection& db, std::string_view appUuid, std::string_vi
   const bool exists = !query.isNull(1);
   if (!exists && query.integer(0) >= kMaxCountersPerApp) return Change::Refused;
   count = wrappingAdd(exists ? static_cast<std::int32_t>(query.integer(1)) : 0, increment);
-  Statement upsert(db.handle(),
+  Statement upsert(db,
                    "INSERT INTO counters (app_uuid, name, count) VALUES (?1, ?2, ?3) "
                    "ON CONFLICT DO UPDATE SET count = excluded.count");
   upsert.bind(1, appUuid).bind(2, key).bind(3, count);

@@ -161,13 +161,13 @@ int addUser(const std::vector<std::string>& args) {
               << " and at most " << devportal::kPasswordMaxChars << " characters of UTF-8\n";
     return 1;
   }
+  devportal::PasswordHasher hasher(1);  // forks: before the database is open
   std::string error;
   auto db = devportal::Database::open(dbPath, error);
   if (!db) {
     std::cerr << "devportal: " << dbPath << ": " << error << "\n";
     return 1;
   }
-  devportal::PasswordHasher hasher(1);
   switch (devportal::createAccount(*db, hasher, nick, password)) {
     case devportal::AccountCreation::Taken:
       std::cerr << "devportal: the nickname is taken\n";

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,25 +121,30 @@ bool PortalProcess::launch(const std::vector<std::string>& extraArgs, std::strin
     return false;
   }
   const std::string logPath = dir + "/server.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0600);
   std::vector<std::string> all{DEVPORTAL_PROGRAM, "serve",   "--db",   dbFile(),
                                "--cert",          certDir(), "--port", "0"};
   all.insert(all.end(), extraArgs.begin(), extraArgs.end());
   auto argv = argvOf(all);
-  const int rc = posix_spawn(&pid, DEVPORTAL_PROGRAM, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // fork and exec rather than posix_spawn: the child asks to be ended with its parent, so a test
+  // that crashes leaves no portal behind. Between the two only async-signal-safe calls.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (in < 0 || log < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(log, 2) < 0) {
+      ::_exit(127);
+    }
+    ::execv(DEVPORTAL_PROGRAM, argv.data());
+    ::_exit(127);
+  }
   ::close(out[1]);
-  if (rc != 0) {
+  if (child < 0) {
     ::close(out[0]);
-    pid = -1;
-    error = std::string("cannot start devportal: ") + std::strerror(rc);
+    error = std::string("cannot start devportal: ") + std::strerror(errno);
     return false;
   }
+  pid = child;
   // The first line, within 20 s (a loaded machine builds and tests in parallel).
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
