@@ -99,6 +99,18 @@ async function main() {
       h.assertEqual(settings, [], 'settings objects in the home scene');
     }],
 
+    ['a call of the page reaches the scene at once, also on a still screen', async () => {
+      await waitForScene(page, '1 Home');
+      // The menu stands still: nothing steps the engine but the call itself.
+      await page.waitForTimeout(1500);
+      consoleLines.clear();
+      const taken = await page.evaluate(() => Module.ccall('pairs_page_call', 'number',
+          ['string', 'string', 'string'], ['Nobody Here', 'SoundMute', 'true']));
+      h.assertEqual(taken, 1, 'taken');
+      await h.waitFor('the call in the scene', async () =>
+        consoleLines.has('SoundMute on \'Nobody Here\''), 1000);
+    }],
+
     ['a whole two-player game played by taps on the canvas reaches the result screen',
      async () => {
        await page.addInitScript(() => {
