@@ -73,6 +73,16 @@ async function main() {
       h.assertEqual(consoleLines.errors, [], 'page errors');
     }],
 
+    ['a tap on the startup screen skips the jingle', async () => {
+      await openGame(page, portal);
+      await waitForScene(page, '0 Startup');
+      await page.waitForTimeout(300);
+      const box = await page.locator('#canvas').boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      // The jingle itself lasts more than three seconds.
+      await waitForScene(page, '1 Home', 1500);
+    }],
+
     ['the canvas is drawn at the device\'s pixel ratio and follows a resize', async () => {
       const size = () => page.evaluate(() => {
         const c = document.getElementById('canvas');
