@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,8 @@ namespace {
 
 // The built-in player of --autoplay when the page relays its taps: each press it wants goes to
 // the page (in CSS pixels of the canvas) to be made as a tap on the canvas, and the player waits
-// until the canvas reports that tap. Without a relaying page the loop's own AutoplayHook plays.
+// until the canvas reports that tap. That page watches the games itself, so the program goes on
+// after the last one. Without a relaying page the loop's own AutoplayHook plays.
 class PageRelayHook final : public engine::FrameHook {
  public:
   PageRelayHook(Autoplayer::Choice choice, const engine::web::WebCanvas& canvas)
@@ -59,9 +61,6 @@ class PageRelayHook final : public engine::FrameHook {
       pairs_js_relay_tap(at.x, at.y);
       waiting_ = true;
     }
-  }
-  void AfterStep(engine::FrameContext& frame) override {
-    if (player_.finished()) frame.quit = true;
   }
   bool NeedsEveryFrame() const override { return !player_.finished(); }
 
@@ -135,17 +134,22 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
 
 // The page's questions about the running program, for its tests and its own display.
 //   pairs_active_scene(): the name of the scene shown, "" before the program runs.
-//   pairs_object_active(name): 1 when an active scene object has that name, else 0.
+//   pairs_active_objects(): the names of the active scene objects as a JSON array of texts.
+// The texts live until the next call of the same function.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_scene() {
   static std::string name;
   name = gRunning ? gRunning->world().scenes().activeScene().name : std::string();
   return name.c_str();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int pairs_object_active(const char* name) {
-  if (!gRunning || !name) return 0;
-  for (const auto& o : gRunning->world().objects()) {
-    if (!o->destroyPending() && o->activeInHierarchy() && o->name() == name) return 1;
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_objects() {
+  static std::string names;
+  nlohmann::json list = nlohmann::json::array();
+  if (gRunning) {
+    for (const auto& o : gRunning->world().objects()) {
+      if (!o->destroyPending() && o->activeInHierarchy()) list.push_back(o->name());
+    }
   }
-  return 0;
+  names = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return names.c_str();
 }

@@ -122,7 +122,6 @@
   function showMute() {
     var b = $('mute');
     var label = muted ? 'Zapnout zvuk' : 'Vypnout zvuk';
-    b.textContent = muted ? '🔇' : '🔊';
     b.title = label;
     b.setAttribute('aria-label', label);
     b.setAttribute('aria-pressed', String(muted));
@@ -285,6 +284,14 @@
         Module.removeRunDependency('container-session');
       });
     }],
+    // The first frames follow the runtime's start at once; VeltAppReady may come later.
+    onRuntimeInitialized: function () {
+      requestAnimationFrame(function () {
+        requestAnimationFrame(function () {
+          $('loading').hidden = true;
+        });
+      });
+    },
     onAbort: function () {
       $('loading').textContent = 'Hru se nepodařilo spustit.';
       $('loading').hidden = false;
