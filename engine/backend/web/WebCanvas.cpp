@@ -11,7 +11,18 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/backend/web/WebServices.h"
 #include "engine/core/Log.h"
+
+// clang-format off
+// Whether one of the page's own controls (a text field, a button of a form) has the keyboard:
+// its keys are the page's then, not the game's.
+EM_JS(int, pairs_js_page_control_focused, (), {
+  var a = typeof document != 'undefined' ? document.activeElement : null;
+  if (!a) return 0;
+  return /^(INPUT|TEXTAREA|SELECT|BUTTON)$/.test(a.tagName) || a.isContentEditable ? 1 : 0;
+});
+// clang-format on
 
 namespace engine::web {
 
@@ -119,6 +130,7 @@ struct WebCanvas::Listeners {
 
   static EM_BOOL KeyEvent(int type, const EmscriptenKeyboardEvent* e, void* data) {
     auto* c = static_cast<WebCanvas*>(data);
+    if (pairs_js_page_control_focused()) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     std::string_view text = down ? TypedText(*e) : std::string_view{};
     if (c->textInput_ && !text.empty()) c->pending_.text += text;
@@ -224,6 +236,12 @@ Vec2 WebCanvas::ToPixels(double cssX, double cssY) const {
   return {static_cast<float>(cssX * sx), static_cast<float>(heightPx_ - cssY * sy)};
 }
 
+Vec2 WebCanvas::ToCssPixels(Vec2 p) const {
+  const double sx = cssWidth_ / static_cast<double>(widthPx_);
+  const double sy = cssHeight_ / static_cast<double>(heightPx_);
+  return {static_cast<float>(p.x * sx), static_cast<float>((heightPx_ - p.y) * sy)};
+}
+
 int WebCanvas::FreeFingerId() const {
   int finger = 0;
   while (std::any_of(touches_.begin(), touches_.end(),
@@ -305,6 +323,9 @@ HostEvents WebCanvas::Poll(InputFrame& f) {
     Log::Warning("The browser took the game's WebGL context away; nothing is drawn from now on.");
   }
   contextLost_ = lost;
+  // The page's calls and the browser's answers come between frames; on a still screen nothing
+  // else would step the frame that delivers them (it is drawn again, at the cost of one picture).
+  if (TakePageWork()) events.redrawNeeded = true;
   return events;
 }
 
