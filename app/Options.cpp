@@ -101,7 +101,8 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
     } else if (a == "--games") {
       if (!value(v) || !Number(v, o.games) || o.games < 1) return error = error.empty() ? "--games needs a positive number" : error, false;
     } else if (Tovana::Network::IsDeploymentOption(a)) {
-      if (!value(v) || !Tovana::Network::ApplyDeploymentOption(a, v, o.deployment, &error)) return false;
+      if (!value(v) || !Tovana::Network::ApplyDeploymentOption(a, v, o.deployment, &error))
+        return false;
     } else {
       error = "unknown option: " + a;
       return false;
