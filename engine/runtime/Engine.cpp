@@ -50,6 +50,8 @@ Engine::Engine(Options options) : options_(std::move(options)) {
   services_.SetPageCallReceiver([this](const PageCall& call) { DeliverPageCall(*world_, call); });
   gEngine = this;
   AddSystem(FramePhase::Input, [this] { pointer_.Dispatch(*world_); });
+  // After the pointer: a tap or a mouse move this frame hides the ring before keys move it.
+  AddSystem(FramePhase::Input, [this] { focus_.Update(*world_, pointer_); });
   AddSystem(FramePhase::AfterRoutines, [this] { UpdateAnimators(*world_); });
 }
 

@@ -17,6 +17,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/services/Services.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/FocusNavigation.h"
 #include "engine/ui/PointerDispatch.h"
 
 namespace engine {
@@ -52,6 +53,8 @@ class Engine final {
   // before routines resume.
   Services& services() { return services_; }
   PointerDispatcher& pointer() { return pointer_; }
+  // The keyboard's focus over what a tap could reach (its ring is drawn over the scene).
+  FocusNavigator& focus() { return focus_; }
 
   // The device the audio sources play through (a recording one until the program installs a
   // real one).
@@ -94,6 +97,7 @@ class Engine final {
   ScopedScheduler routinesInstalled_{routines_};
   ScopedTweenManager tweens_;
   PointerDispatcher pointer_;
+  FocusNavigator focus_;
   std::unique_ptr<AudioDevice> audio_;
   // After the scheduler: destroyed before it, so requests still waiting can wake their routines.
   Services services_;

@@ -133,6 +133,7 @@ void FrameLoop::Draw(FrameContext& frame, bool hidden) {
   if (!options_.fixedStep && !hidden) draw = draw || changed || redraw_;
   if (!draw) return;
   BuildDrawList(engine_.world(), drawList_);
+  engine_.focus().Draw(engine_.world(), drawList_);
   host_.Draw(drawList_);
   ++drawn_;
   drawnChange_ = engine_.world().changes().Value();

@@ -33,6 +33,8 @@ struct PointerDispatcher::State {
   std::int64_t lastFrame = -1;
   bool down = false;  // the primary pointer is pressed
   bool downIsTouch = false;
+  bool downIsOther = false;  // pressed through PressAt, at otherPosition
+  Vec2 otherPosition;
   int touchId = 0;
   Vec2 touchPosition;
   double lastTouchTime = -std::numeric_limits<double>::infinity();
@@ -294,6 +296,32 @@ PointerDispatcher::~PointerDispatcher() = default;
 
 std::uint64_t PointerDispatcher::hoverTests() const { return state_->hoverTests; }
 
+void PointerDispatcher::PressAt(World& world, Vec2 px) {
+  State& s = *state_;
+  if (s.down) return;
+  Dispatcher d(world, s);
+  s.downIsTouch = false;
+  s.downIsOther = true;
+  s.otherPosition = px;
+  d.SetHover(px);
+  d.Press(px);
+}
+
+void PointerDispatcher::ReleaseAt(World& world, Vec2 px) {
+  State& s = *state_;
+  if (!s.down || !s.downIsOther) return;
+  Dispatcher d(world, s);
+  s.downIsOther = false;
+  d.SetHover(px);
+  d.Release(px, false);
+  // As a lifted finger, it leaves nothing hovered; the mouse hovers again when it is used.
+  d.SetHover(std::nullopt);
+}
+
+bool PointerDispatcher::pressed() const { return state_->down; }
+
+SceneObject* PointerHandlerOf(const Graphic* widget) { return HandlerOf(widget); }
+
 bool IsTextInputActive() { return InputField::Focused() != nullptr; }
 
 void PointerDispatcher::Dispatch(World& world) {
@@ -310,6 +338,7 @@ void PointerDispatcher::Dispatch(World& world) {
     Touch t = Input::GetTouch(i);
     if (!s.down && t.phase == TouchPhase::Began) {
       s.downIsTouch = true;
+      s.downIsOther = false;
       s.touchId = t.fingerId;
       s.touchPosition = t.position;
       d.SetHover(t.position);
@@ -335,9 +364,10 @@ void PointerDispatcher::Dispatch(World& world) {
       if (e.down) {
         if (s.down) d.Release(e.position, true);
         s.downIsTouch = false;
+        s.downIsOther = false;
         d.SetHover(e.position);
         d.Press(e.position);
-      } else if (!e.down && s.down && !s.downIsTouch) {
+      } else if (!e.down && s.down && !s.downIsTouch && !s.downIsOther) {
         d.SetHover(e.position);
         d.Release(e.position, false);
       }
@@ -349,6 +379,8 @@ void PointerDispatcher::Dispatch(World& world) {
   // Hover where the pointer is now (things may have moved under it).
   if (s.down && s.downIsTouch)
     d.SetHover(s.touchPosition);
+  else if (s.down && s.downIsOther)
+    d.SetHover(s.otherPosition);
   else if (mouseTaken && s.mouseSeen)
     d.SetHover(Input::mousePosition());
   else

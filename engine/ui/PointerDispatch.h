@@ -13,6 +13,7 @@ namespace engine {
 class World;
 class Graphic;
 class BoxCollider2D;
+class SceneObject;
 
 // The pointer's state between frames (the press, what is hovered, the last hover test), owned by
 // the engine. Dispatch runs once per frame in FramePhase::Input (a second call in the same frame
@@ -50,6 +51,14 @@ class PointerDispatcher final {
   PointerDispatcher& operator=(const PointerDispatcher&) = delete;
 
   void Dispatch(World& world);
+  // A press and a release of the primary pointer made by other input at a screen point (the
+  // keyboard's focus choosing what it is on): they reach widgets and colliders exactly as a tap
+  // at that point does, hover included. A press while the pointer is down does nothing; mouse
+  // and touch releases leave this press alone, and a release with no such press does nothing.
+  void PressAt(World& world, Vec2 pixels);
+  void ReleaseAt(World& world, Vec2 pixels);
+  // Whether the primary pointer is down (by any input).
+  bool pressed() const;
   // Hit tests made for hovering so far (tests and benchmarks read it).
   std::uint64_t hoverTests() const;
 
@@ -65,6 +74,9 @@ struct PointerHit {
   BoxCollider2D* collider = nullptr;
 };
 PointerHit RaycastWorldPoint(const World& world, Vec2 worldPoint);
+// The object that takes the events of a hit widget: the first from the widget's object up its
+// parents with a live Button, InputField or EventTrigger; null when there is none.
+SceneObject* PointerHandlerOf(const Graphic* widget);
 
 // Whether an input field has the focus (a backend may show a keyboard for it).
 bool IsTextInputActive();
