@@ -644,7 +644,11 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   for (const auto& [id, e] : m.entries) {
     if (e.own) ++m.stats.ownTextures;
   }
+#ifndef __EMSCRIPTEN__
+  // WebGL answers an error query only after a round trip to the browser's GPU process, which
+  // would cost every frame a millisecond or more: the browser build counts none.
   while (glGetError() != GL_NO_ERROR) ++m.stats.glErrors;
+#endif
 }
 
 bool GlRenderer::ReadPixels(int x, int y, int width, int height, std::vector<Color32>& out) {

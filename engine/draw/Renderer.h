@@ -18,7 +18,8 @@ struct RenderStats {
   int textureUploads = 0;  // textures or atlas slots (re)uploaded this frame
   int atlasPages = 0;      // shared atlas pages alive
   int ownTextures = 0;     // textures with a GL texture of their own (large ones, font pages)
-  int glErrors = 0;        // GL errors seen during the frame (0 in a healthy frame)
+  int glErrors = 0;        // GL errors seen during the frame (0 in a healthy frame; not counted
+                           // in the browser build, where each query is a round trip)
 };
 
 class Renderer {
