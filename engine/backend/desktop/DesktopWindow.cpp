@@ -135,6 +135,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
     return nullptr;
   }
   w->videoInitialised_ = true;
+  std::string padError;
+  if (!w->gamepads_.Start(&padError))
+    Log::Info(Format("Game controllers are not available: {0}", padError));
 
   int width = std::max(options.width, 1);
   int height = std::max(options.height, 1);
@@ -414,6 +417,7 @@ const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
         if (textInput_) f.text += e.text.text;
         break;
       default:
+        gamepads_.Handle(e, f);
         break;
     }
   }
