@@ -117,8 +117,8 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   while (!loop.finished()) {
     loop.RunFrame();
     if (loop.finished() || fixedStep) continue;
-    std::this_thread::sleep_until(loop.earliestNextFrame());
-    window->WaitEvents(loop.nextFrameDue());
+    std::this_thread::sleep_until(std::min(loop.earliestNextFrame(), loop.nextWake()));
+    window->WaitEvents(loop.nextWake());
   }
 
   // The run's figures count from the first presented frame (from the start when none was).

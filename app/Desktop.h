@@ -63,7 +63,8 @@ struct DesktopSettings {
 //
 // Figures for measurements, logged at info level: "First frame presented after N ms" and
 // "Home menu accepts taps after N ms" (both counted from the start of the process), and at the
-// end "Desktop run: F frames in S s, D drawn, CPU C ms since the first frame".
+// end "Desktop run: F frames in S s, D drawn, CPU C ms since the first frame", F counting the
+// frames stepped (frames nobody needed pass unstepped, and count towards --frames all the same).
 int RunDesktop(engine::Engine& engine, const ProgramOptions& options);
 int RunDesktop(engine::Engine& engine, const ProgramOptions& options,
                const DesktopSettings& settings);

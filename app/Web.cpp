@@ -1,18 +1,88 @@
 // The browser run: the page's canvas as the frame loop's host, called back by the browser once
-// per animation frame, with the same hooks as the desktop (built-in player, start-up figures).
+// per animation frame, with the same hooks as the desktop (built-in player, start-up figures),
+// the browser's services, and what the page may ask the running program.
 #include "app/Web.h"
 
+#include <emscripten/emscripten.h>
+
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "app/LoopHooks.h"
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/web/WebCanvas.h"
+#include "engine/backend/web/WebServices.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/core/World.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/FrameLoop.h"
+
+// clang-format off
+// Whether the page takes the built-in player's taps (window.PairsRelayTap): a page that tests the
+// program has them made as real taps on the canvas.
+EM_JS(int, pairs_js_page_relays_taps, (), {
+  return typeof window != 'undefined' && typeof window['PairsRelayTap'] == 'function';
+});
+EM_JS(void, pairs_js_relay_tap, (double x, double y), {
+  try {
+    window['PairsRelayTap'](x, y);
+  } catch (e) {
+    console.error(e);
+  }
+});
+// clang-format on
+
+namespace {
+
+// The built-in player of --autoplay when the page relays its taps: each press it wants goes to
+// the page (in CSS pixels of the canvas) to be made as a tap on the canvas, and the player waits
+// until the canvas reports that tap. That page watches the games itself, so the program goes on
+// after the last one. Without a relaying page the loop's own AutoplayHook plays.
+class PageRelayHook final : public engine::FrameHook {
+ public:
+  PageRelayHook(Autoplayer::Choice choice, const engine::web::WebCanvas& canvas)
+      : player_(choice), canvas_(canvas) {
+    engine::Log::Info("The built-in player's taps go through the page.");
+  }
+
+  void BeforeStep(engine::FrameContext& frame, engine::InputFrame& input) override {
+    if (waiting_ && !TapBegan(input)) return;
+    waiting_ = false;
+    wanted_.buttons.clear();
+    wanted_.touches.clear();
+    player_.Act(frame.engine.world(), wanted_);
+    // Releases are the page's to make; each press becomes one tap.
+    for (const engine::InputFrame::ButtonEvent& b : wanted_.buttons) {
+      if (!b.down) continue;
+      const engine::Vec2 at = canvas_.ToCssPixels(b.position);
+      pairs_js_relay_tap(at.x, at.y);
+      waiting_ = true;
+    }
+  }
+  bool NeedsEveryFrame() const override { return !player_.finished(); }
+
+ private:
+  static bool TapBegan(const engine::InputFrame& input) {
+    for (const auto& t : input.touches)
+      if (t.phase == engine::TouchPhase::Began) return true;
+    for (const auto& b : input.buttons)
+      if (b.down) return true;
+    return false;
+  }
+
+  Autoplayer player_;
+  const engine::web::WebCanvas& canvas_;
+  bool waiting_ = false;
+  engine::InputFrame wanted_;
+};
+
+// The running engine, for the page's questions below; none before RunWeb starts the frames.
+engine::Engine* gRunning = nullptr;
+
+}  // namespace
 
 int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
   if (!o.screenshotFile.empty()) {
@@ -30,15 +100,28 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
                                    canvas->heightPx(), canvas->glDescription()));
   engine::Screen::SetSize(canvas->widthPx(), canvas->heightPx());
   // The browser keeps its sound suspended until the first tap or key; OpenAL resumes it then.
+  // The master volume set so far holds on the new device.
+  const float volume = engine.services().volume().Get();
   engine.SetAudioDevice(engine::OpenAudioOutput());
+  engine.services().volume().Set(volume);
+  // Fetch, local storage and the page's calls; calls the page made while the program was
+  // loading reach the scene with the first frame.
+  engine::web::ScopedWebServices services(engine.services());
+  gRunning = &engine;
 
   // These live on this stack, which the browser's loop keeps for as long as the page runs.
   engine::FrameLoop loop(engine, *canvas, {false, o.frames});
   std::optional<AutoplayHook> player;
+  std::optional<PageRelayHook> relayedPlayer;
   if (o.autoplay) {
-    player.emplace(Autoplayer::Choice{o.players, o.table, o.games},
-                   o.frames < 0 ? AutoplayHook::kFramesPerGame : -1);
-    loop.AddHook(*player);
+    const Autoplayer::Choice choice{o.players, o.table, o.games};
+    if (pairs_js_page_relays_taps() != 0) {
+      relayedPlayer.emplace(choice, *canvas);
+      loop.AddHook(*relayedPlayer);
+    } else {
+      player.emplace(choice, o.frames < 0 ? AutoplayHook::kFramesPerGame : -1);
+      loop.AddHook(*player);
+    }
   }
   StartupFigures figures;
   loop.AddHook(figures);
@@ -47,4 +130,26 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
     if (loop.finished()) return loop.exitCode();
     return std::nullopt;
   });
+}
+
+// The page's questions about the running program, for its tests and its own display.
+//   pairs_active_scene(): the name of the scene shown, "" before the program runs.
+//   pairs_active_objects(): the names of the active scene objects as a JSON array of texts.
+// The texts live until the next call of the same function.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_scene() {
+  static std::string name;
+  name = gRunning ? gRunning->world().scenes().activeScene().name : std::string();
+  return name.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_objects() {
+  static std::string names;
+  nlohmann::json list = nlohmann::json::array();
+  if (gRunning) {
+    for (const auto& o : gRunning->world().objects()) {
+      if (!o->destroyPending() && o->activeInHierarchy()) list.push_back(o->name());
+    }
+  }
+  names = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return names.c_str();
 }

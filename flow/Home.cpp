@@ -88,7 +88,7 @@ void Home::OnFirstFrame() {
 
 engine::Routine Home::AnnounceWhenTappable() {
   // The buttons refuse taps while the screen fades (see the click handlers).
-  while (screenFader->Ongoing()) co_await engine::NextFrame();
+  while (screenFader && screenFader->Ongoing()) co_await engine::NextFrame();
   if (state_ == State::Main) engine::Engine::Current().MarkInteractive();
 }
 

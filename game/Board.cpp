@@ -129,13 +129,16 @@ void Board::CardBeingUncovered(Card* card) {
   if (uncoveredCardCouple_.size() < 2) return;
   Card* first = uncoveredCardCouple_[0].get();
   Card* second = uncoveredCardCouple_[1].get();
+  const SoundDatabaseSO& sounds = *game->SoundDatabase();
   if (first && second && first->CardDef() == second->CardDef()) {
+    CommonSound::PlayFX(sounds.matchSound, sounds.pairSoundsVolume);
     CommonSound::PlayVO(
         card->CardDef()->matchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
     (*GameController::score)[static_cast<size_t>(active)] += 1;
     first->RemoveFromBoard();
     second->RemoveFromBoard();
   } else {
+    CommonSound::PlayFX(sounds.missSound, sounds.pairSoundsVolume);
     CommonSound::PlayVO(
         game->SoundDatabase()->notMatchingCoupleVOSet[static_cast<size_t>(active)].Random(true));
     if (first) first->DelayedFlipToBackFace();

@@ -1,8 +1,11 @@
 // Score panels and the winner highlight.
 #include "game/Dashboard.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/UiTweens.h"
 #include "game/Game.h"
@@ -81,6 +84,43 @@ void DashboardPlayer::Reflect(engine::TypeBuilder<DashboardPlayer>& t) {
       .Field("visual", &DashboardPlayer::visual)
       .Required()
       .Field("playerIndex", &DashboardPlayer::playerIndex);
+}
+
+void WaitingDim::OnFrame() {
+  if (!player) return;
+  const int active = GameController::activePlayer;
+  const bool waiting = (active == 0 || active == 1) && active != player->playerIndex;
+  const float target = waiting ? 1.0f : 0.0f;
+  if (amount_ == target) return;
+  const float stepAmount = duration > 0 ? engine::Time::deltaTime() / duration : 1;
+  amount_ = target > amount_ ? std::min(target, amount_ + stepAmount)
+                             : std::max(target, amount_ - stepAmount);
+  Apply();
+}
+
+void WaitingDim::Apply() {
+  // The panel's pictures, as authored; the dark score text keeps its colour (dimming it would
+  // only darken it), and the turn marker is the dashboard's.
+  if (!collected_) {
+    collected_ = true;
+    for (engine::Graphic* g : player->object()->GetComponentsInChildren<engine::Graphic>(true))
+      if (g != player->activeTurnIndicator.get() && g != player->scoreValue.get())
+        pictures_.push_back({g, g->color()});
+  }
+  for (const auto& [ref, base] : pictures_) {
+    engine::Graphic* g = ref.get();
+    if (!g) continue;
+    auto dim = [&](float authored, float d) { return authored * (1 + (d - 1) * amount_); };
+    g->SetColor(
+        {dim(base.r, dimColor.r), dim(base.g, dimColor.g), dim(base.b, dimColor.b), g->color().a});
+  }
+}
+
+void WaitingDim::Reflect(engine::TypeBuilder<WaitingDim>& t) {
+  t.Field("player", &WaitingDim::player)
+      .Required()
+      .Field("dimColor", &WaitingDim::dimColor)
+      .Field("duration", &WaitingDim::duration);
 }
 
 void Dashboard::UpdateLayout() {

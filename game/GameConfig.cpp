@@ -65,6 +65,9 @@ void CardDatabaseSO::Reflect(engine::TypeBuilder<CardDatabaseSO>& t) {
 void SoundDatabaseSO::Reflect(engine::TypeBuilder<SoundDatabaseSO>& t) {
   t.Field("uiClick", &SoundDatabaseSO::uiClick)
       .Field("cardUncover", &SoundDatabaseSO::cardUncover)
+      .Field("matchSound", &SoundDatabaseSO::matchSound)
+      .Field("missSound", &SoundDatabaseSO::missSound)
+      .Field("pairSoundsVolume", &SoundDatabaseSO::pairSoundsVolume)
       .Field("gameRandomBgVOSet", &SoundDatabaseSO::gameRandomBgVOSet)
       .Field("notMatchingCoupleVOSet", &SoundDatabaseSO::notMatchingCoupleVOSet)
       .Field("finalVOSet", &SoundDatabaseSO::finalVOSet)

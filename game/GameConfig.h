@@ -54,6 +54,11 @@ class SoundDatabaseSO final : public engine::Asset {
  public:
   AudioClipRef uiClick;
   AudioClipRef cardUncover;
+  // Optional effects beside the voices of a pair: a chime for a found pair and a sound for a
+  // miss, played on the effects channel at pairSoundsVolume, under the voice.
+  AudioClipRef matchSound;
+  AudioClipRef missSound;
+  float pairSoundsVolume = 1;
   AudioClipSet gameRandomBgVOSet;
   std::array<AudioClipSet, 2> notMatchingCoupleVOSet;  // by player slot
   std::array<AudioClipSet, 2> finalVOSet;              // by winner slot

@@ -18,6 +18,7 @@ void RegisterGameTypes() {
   engine::RegisterComponent<DiscardPile>("DiscardPile");
   engine::RegisterComponent<DashboardPlayer>("DashboardPlayer");
   engine::RegisterComponent<Dashboard>("Dashboard");
+  engine::RegisterComponent<WaitingDim>("WaitingDim");
   engine::RegisterComponent<Game>("Game");
   engine::RegisterComponent<RandomVO>("RandomVO");
   engine::RegisterComponent<ClearedTableCheer>("ClearedTableCheer");

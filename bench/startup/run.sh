@@ -5,7 +5,7 @@
 #   - exec to the first presented frame, and to the home menu taking taps (the start jingle is
 #     skipped by opening "1 Home" directly), as seen from outside (the time the program's log
 #     line arrives) and as the program counts it (from its own start, after loading);
-#   - peak resident memory of a run on the game board (/usr/bin/time -v);
+#   - peak resident memory in the first 14 s of a run on the game board (VmHWM);
 #   - CPU used in the first 10 s of a run on the game board, start-up and deal included;
 #   - CPU used in 10 s on a game board nobody touches, from 4 s after the start (the deal is
 #     over), as the kernel counts it for the process (/proc/PID/stat).
@@ -70,12 +70,13 @@ content_of() { if [ "$1" = base ]; then echo "$baseline_content"; else echo "$co
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-# Runs a build; prints "<ms from exec to the line> <line>" for each line of its log.
+# Runs a build; prints "<ms from exec to the line> <line>" for each line of its log. A build that
+# does not step frames while its screen stands still is told to quit after 20 s.
 timed_run() {
   local variant=$1 start
   shift
   start=$(now_ms)
-  "$(program_of "$variant")" --content "$(content_of "$variant")" --seed 1 "$@" 2>&1 |
+  timeout -s INT 20 "$(program_of "$variant")" --content "$(content_of "$variant")" --seed 1 "$@" 2>&1 |
     while IFS= read -r line; do echo "$(( $(now_ms) - start )) $line"; done
 }
 
@@ -130,15 +131,11 @@ row "home menu takes taps, program's count (ms):" home.in
 
 tick=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+peak_mib() { awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null; }
 for ((i = 0; i < runs; ++i)); do
   for v in $variants; do
-    /usr/bin/time -v -o "$work/time.txt" \
-      "$(program_of "$v")" --content "$(content_of "$v")" --seed 1 --scene "2 Game" --frames 240 \
-      >"$work/short.log" 2>&1
-    awk -F: '/Maximum resident set size/ { gsub(/ /, "", $2); print int($2 / 1024) }' \
-      "$work/time.txt" >>"$work/$v.rss"
     # The first 10 s from exec: start-up and the deal; then, from 4 s on (the deal is over),
-    # 10 s of a board nobody touches.
+    # 10 s of a board nobody touches; the peak memory of those 14 s at the end.
     "$(program_of "$v")" --content "$(content_of "$v")" --seed 1 --scene "2 Game" --frames 1200 \
       >"$work/idle.log" 2>&1 &
     pid=$!
@@ -148,8 +145,10 @@ for ((i = 0; i < runs; ++i)); do
     first10=$(cpu_ticks "$pid")
     sleep 4
     after=$(cpu_ticks "$pid")
+    peak=$(peak_mib "$pid")
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
+    [ -n "$peak" ] && echo "$peak" >>"$work/$v.rss"
     [ -n "$first10" ] && echo $(( first10 * 1000 / tick )) >>"$work/$v.cpu10"
     if [ -n "$before" ] && [ -n "$after" ]; then echo $(( (after - before) * 1000 / tick )) >>"$work/$v.idle"; fi
   done

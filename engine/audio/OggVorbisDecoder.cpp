@@ -23,30 +23,48 @@ constexpr std::size_t kMaxArenaBytes = std::size_t{64} << 20;
 constexpr std::size_t kDecodeReserveBytes =
     AudioClip::kMaxChannels * (8 + 8 * 8192) + 4 * 4096 + 4096;
 
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> table{};
+// The checksum's table, and three more that each take the effect of one more byte further
+// on, so that four bytes are folded in at a time: the pages of every clip are checked when it
+// loads, and a byte at a time was a good part of the loading time.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+constexpr CrcTables MakeCrcTables() {
+  CrcTables t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t r = i << 24;
     for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-    table[i] = r;
+    t[0][i] = r;
   }
-  return table;
+  for (std::size_t k = 1; k < 4; ++k) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
+    }
+  }
+  return t;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrc = MakeCrcTables();
+
+std::uint32_t Crc(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+  for (; n >= 4; n -= 4, p += 4) {
+    crc ^= static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+    crc = kCrc[3][crc >> 24] ^ kCrc[2][(crc >> 16) & 0xFF] ^ kCrc[1][(crc >> 8) & 0xFF] ^
+          kCrc[0][crc & 0xFF];
+  }
+  for (; n > 0; --n, ++p) crc = (crc << 8) ^ kCrc[0][((crc >> 24) ^ *p) & 0xFF];
+  return crc;
+}
 
 std::uint32_t Le32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-// The Ogg page checksum, computed with the checksum field itself taken as zero.
+// The Ogg page checksum, computed with the checksum field itself (bytes 22 to 25) taken as zero.
 std::uint32_t PageCrc(const std::uint8_t* page, std::size_t length) {
-  std::uint32_t crc = 0;
-  for (std::size_t i = 0; i < length; ++i) {
-    std::uint8_t byte = (i >= 22 && i < 26) ? 0 : page[i];
-    crc = (crc << 8) ^ kCrcTable[((crc >> 24) ^ byte) & 0xFF];
-  }
-  return crc;
+  static const std::uint8_t kZeros[4] = {};
+  std::uint32_t crc = Crc(0, page, 22);
+  crc = Crc(crc, kZeros, 4);
+  return Crc(crc, page + 26, length - 26);
 }
 
 std::uint64_t Le64(const std::uint8_t* p) {

@@ -49,11 +49,14 @@ class Descriptor final {
 };
 
 template <class Buffer>
-bool ReadWhole(const std::string& path, Buffer& out, std::string* error, std::size_t maxBytes) {
+bool ReadWhole(const std::string& path, Buffer& out, std::string* error, std::size_t maxBytes,
+               bool* missing) {
+  if (missing) *missing = false;
   // Without blocking: opening a pipe for reading would otherwise wait for a writer forever.
   Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) {
     const int openErrno = errno;
+    if (missing) *missing = openErrno == ENOENT || openErrno == ENOTDIR;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
       return Fail(error, KindOf(st.st_mode));
@@ -91,13 +94,13 @@ bool ReadWhole(const std::string& path, Buffer& out, std::string* error, std::si
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error,
-                   std::size_t maxBytes) {
-  return ReadWhole(path, out, error, maxBytes);
+                   std::size_t maxBytes, bool* missing) {
+  return ReadWhole(path, out, error, maxBytes, missing);
 }
 
 bool ReadFileText(const std::string& path, std::string& out, std::string* error,
-                  std::size_t maxBytes) {
-  return ReadWhole(path, out, error, maxBytes);
+                  std::size_t maxBytes, bool* missing) {
+  return ReadWhole(path, out, error, maxBytes, missing);
 }
 
 }  // namespace engine

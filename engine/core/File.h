@@ -19,11 +19,13 @@ inline constexpr std::size_t kMaxFontFileBytes = std::size_t{32} << 20;     // T
 
 // The whole file, or false with the reason (without the path) in *error. Only regular files are
 // read (a link to one is fine): a folder, pipe, device or socket is refused without waiting on
-// it, and so is a file of more than maxBytes.
+// it, and so is a file of more than maxBytes. *missing (when given) tells whether the failure is
+// that nothing is there (a folder on the way being a file counts), which a store of settings
+// takes as "nothing saved yet".
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>& out, std::string* error,
-                   std::size_t maxBytes = kMaxFileBytes);
+                   std::size_t maxBytes = kMaxFileBytes, bool* missing = nullptr);
 // The same into a text.
 bool ReadFileText(const std::string& path, std::string& out, std::string* error,
-                  std::size_t maxBytes = kMaxFileBytes);
+                  std::size_t maxBytes = kMaxFileBytes, bool* missing = nullptr);
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
@@ -153,6 +154,7 @@ void SceneReader::SetFields() {
           ctx_.Error("unknown field of " + c->type()->name);
         ctx_.PopField();
       }
+      NoteReferences(c, *fields);
     }
     ctx_.PopField();
     ctx_.PopField();
@@ -160,34 +162,63 @@ void SceneReader::SetFields() {
   LeaveOutIncomplete();
 }
 
-void SceneReader::LeaveOutIncomplete() {
-  // Leaving one out can unset a reference of another, so repeat until nothing changes.
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (auto it = made_.begin(); it != made_.end();) {
-      Component* c = it->first;
-      const FieldInfo* missing = nullptr;
-      const void* target = c->type()->fromComponent(c);
-      for (const FieldInfo& f : c->type()->fields)
-        if (f.required && !f.isSet(target)) {
-          missing = &f;
-          break;
-        }
-      if (!missing) {
-        ++it;
-        continue;
-      }
-      SceneObject* o = c->object();
-      ctx_.PushField("object '" + o->name() + "'");
-      ctx_.PushField("component '" + c->type()->name + "'");
-      ctx_.Error("required field '" + missing->name + "' is not set; the component is left out");
-      ctx_.PopField();
-      ctx_.PopField();
-      world_.LeaveOut(c);
-      it = made_.erase(it);
-      changed = true;
+void SceneReader::NoteReferences(Component* c, const Json& fields) {
+  // Every "#id" text anywhere in the fields (a reference, or one in a list or record): more
+  // than the fields that refer, never fewer.
+  std::vector<const Json*> todo{&fields};
+  while (!todo.empty()) {
+    const Json* j = todo.back();
+    todo.pop_back();
+    if (j->is_string()) {
+      const std::string& text = j->get_ref<const std::string&>();
+      if (text.size() > 1 && text[0] == '#')
+        if (auto it = ctx_.ids().find(std::string_view(text).substr(1)); it != ctx_.ids().end())
+          referrers_[it->second].push_back(c);
+    } else if (j->is_structured()) {
+      for (const Json& item : *j) todo.push_back(&item);
     }
   }
+}
+
+void SceneReader::LeaveOutIncomplete() {
+  // Leaving one out can unset a reference of another: after the first look at every
+  // component, only those that refer to the object of one left out are looked at again, so
+  // that a long chain of components that need each other costs one look each.
+  std::unordered_set<Component*> kept;
+  std::vector<Component*> todo, leftOut;
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+    kept.insert(it->first);
+    todo.push_back(it->first);  // the last first off the back: file order
+  }
+  while (!todo.empty()) {
+    Component* c = todo.back();
+    todo.pop_back();
+    if (!kept.count(c)) continue;
+    const FieldInfo* missing = nullptr;
+    const void* target = c->type()->fromComponent(c);
+    for (const FieldInfo& f : c->type()->fields)
+      if (f.required && !f.isSet(target)) {
+        missing = &f;
+        break;
+      }
+    if (!missing) continue;
+    SceneObject* o = c->object();
+    ctx_.PushField("object '" + o->name() + "'");
+    ctx_.PushField("component '" + c->type()->name + "'");
+    ctx_.Error("required field '" + missing->name + "' is not set; the component is left out");
+    ctx_.PopField();
+    ctx_.PopField();
+    kept.erase(c);
+    World::MarkLeftOut(c);
+    leftOut.push_back(c);
+    if (auto r = referrers_.find(o); r != referrers_.end())
+      for (auto it = r->second.rbegin(); it != r->second.rend(); ++it)
+        if (kept.count(*it)) todo.push_back(*it);
+  }
+  made_.erase(std::remove_if(made_.begin(), made_.end(),
+                             [&kept](const auto& m) { return !kept.count(m.first); }),
+              made_.end());
+  world_.DropLeftOut(leftOut);
 }
 
 }  // namespace engine

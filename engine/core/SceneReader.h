@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,11 +71,15 @@ class SceneReader final {
  private:
   // One object with its transform and components; its field stays pushed for its children.
   SceneObject* BuildOne(const Json& oj, Transform* parent);
+  // Notes which objects a component's fields name, so that leaving a component of one out
+  // looks again at those that refer to it.
+  void NoteReferences(Component* c, const Json& fields);
   void LeaveOutIncomplete();
 
   World& world_;
   LoadContext& ctx_;
   std::vector<std::pair<Component*, const Json*>> made_;
+  std::unordered_map<const SceneObject*, std::vector<Component*>> referrers_;
 };
 
 }  // namespace engine

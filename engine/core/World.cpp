@@ -387,12 +387,23 @@ Component* World::AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, con
   return o->AttachComponent(std::move(c));
 }
 
-void World::LeaveOut(Component* c) {
-  // Never created: it goes without any call.
-  live_.erase(std::remove(live_.begin(), live_.end(), c), live_.end());
-  auto& list = c->object_->components_;
-  list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
-             list.end());
+void World::MarkLeftOut(Component* c) { c->life()->alive = false; }
+
+void World::DropLeftOut(const std::vector<Component*>& leftOut) {
+  // Never created: they go without any call.
+  if (leftOut.empty()) return;
+  const std::unordered_set<const Component*> going(leftOut.begin(), leftOut.end());
+  live_.erase(std::remove_if(live_.begin(), live_.end(),
+                             [&going](const Component* c) { return going.count(c) > 0; }),
+              live_.end());
+  std::unordered_set<SceneObject*> owners;
+  for (Component* c : leftOut) owners.insert(c->object_);
+  for (SceneObject* o : owners) {
+    auto& list = o->components_;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&going](const auto& p) { return going.count(p.get()) > 0; }),
+               list.end());
+  }
 }
 
 void World::ActivateBatch(const std::vector<SceneObject*>& roots) {

@@ -96,11 +96,13 @@ class World final {
 
  private:
   friend class SceneReader;
-  // The reader's steps that reach into components: attach one read from a file, and drop one
-  // that was never created.
+  // The reader's steps that reach into components: attach one read from a file, and drop those
+  // that were never created (they read as gone to every reference at once, and are freed
+  // together, in one pass over the world's lists).
   Component* AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, const TypeInfo* type,
                           bool enabled);
-  void LeaveOut(Component* c);
+  static void MarkLeftOut(Component* c);
+  void DropLeftOut(const std::vector<Component*>& leftOut);
   void ActivateBatch(const std::vector<SceneObject*>& roots);
   void Show(Component* c);
   void Hide(Component* c);

@@ -154,16 +154,21 @@ std::size_t gLivePicturePixels = 0;
 
 // Every chunk of a PNG must fit in the bytes that are there. The decoder grows its buffer by a
 // chunk's claimed length before it checks, so a few bytes claiming gigabytes would make it ask
-// for them.
+// for them; and it copies an empty first data chunk into a buffer it has not made yet.
 bool PngChunksFit(const unsigned char* data, std::size_t size) {
   static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (size < 8 || std::memcmp(data, kSignature, 8) != 0) return true;  // not a PNG: stb decides
   std::size_t at = 8;
+  bool sawData = false;
   while (at + 8 <= size) {
     std::size_t length = (std::size_t{data[at]} << 24) | (std::size_t{data[at + 1]} << 16) |
                          (std::size_t{data[at + 2]} << 8) | std::size_t{data[at + 3]};
     if (length > size - at - 8) return false;
     if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) {
+      if (length == 0 && !sawData) return false;
+      sawData = sawData || length > 0;
+    }
     at += 8 + length + 4;  // length, type, data, checksum
   }
   return true;
@@ -193,7 +198,9 @@ bool DecodePicture(const std::vector<unsigned char>& file, int& w, int& h,
   const stbi_uc* bytes = file.data();
   int len = static_cast<int>(file.size());
   if (!PngChunksFit(bytes, file.size())) {
-    SetError(error, "a PNG chunk claims more bytes than the file has");
+    SetError(error,
+             "a PNG chunk claims more bytes than the file has, or the picture data "
+             "starts with an empty chunk");
     return false;
   }
   // The decoder keeps its last reason in process-wide state: clear it, so that a reason given

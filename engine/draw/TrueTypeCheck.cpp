@@ -175,6 +175,20 @@ class Checker final {
         at += step;
       }
     }
+    // The reader starts a contour where the previous one ended, looking one point ahead when
+    // it starts off the curve, and sizes its output for the contours the glyph declares: every
+    // start must be one of them, and a look ahead must find a point.
+    U64 nextStart = 0, started = 0;
+    for (U64 i = 0; i < points; ++i) {
+      if (i != nextStart) continue;
+      if (started == contours) return Damaged("glyf");
+      if (!(flags[static_cast<std::size_t>(i)] & 1)) {
+        if (i + 1 >= points) return Damaged("glyf");
+        if (flags[static_cast<std::size_t>(i + 1)] & 1) ++i;  // that point starts it
+      }
+      nextStart = U64{glyph.U16(10 + 2 * started)} + 1;
+      ++started;
+    }
     points_[static_cast<std::size_t>(g)] = points + 2 * contours;
     return true;
   }

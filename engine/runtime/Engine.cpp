@@ -124,6 +124,12 @@ double Engine::SecondsUntilNextFrame() {
   return wait > 0 ? wait : 0;
 }
 
+double Engine::SecondsUntilUpkeep() const { return audio_->SecondsUntilUpdateNeeded(); }
+
+void Engine::Upkeep(double secondsSinceLastFrame) {
+  audio_->Update(Time::realtimeSinceStartup() + std::max(0.0, secondsSinceLastFrame));
+}
+
 void Engine::AddWakeQuery(WakeQuery query) { wakeQueries_.push_back(std::move(query)); }
 
 void Engine::MarkInteractive() { interactive_ = true; }

@@ -81,6 +81,10 @@ class Engine final {
   // returns the seconds of real time until it needs a frame, as above.
   using WakeQuery = std::function<double()>;
   void AddWakeQuery(WakeQuery query);
+  // Between frames, while nothing moves: how long the devices can go without upkeep, and that
+  // upkeep (streamed sound topped up), which steps no frame and changes nothing on screen.
+  double SecondsUntilUpkeep() const;
+  void Upkeep(double secondsSinceLastFrame);
 
   // The system says the program now takes input as a child would use it (its first screen is
   // up and no fade is running). The first call counts; later ones do nothing.

@@ -77,7 +77,13 @@ bool FrameLoop::RunFrame() {
     redraw_ = true;
   }
   if (events.redrawNeeded) redraw_ = true;
-  if (!Wanted(events, input_, now)) return false;
+  if (!Wanted(events, input_, now)) {
+    if (now >= upkeepDue_) {
+      engine_.Upkeep(std::chrono::duration<double>(now - lastStep_).count());
+      ScheduleUpkeep(now);
+    }
+    return false;
+  }
 
   float dt = kFixedStepSeconds;
   if (!options_.fixedStep && stepped_ > 0) {
@@ -147,12 +153,24 @@ void FrameLoop::Draw(FrameContext& frame, bool hidden) {
   for (FrameHook* h : hooks_) h->AfterPresent(frame);
 }
 
+FrameLoop::Clock::time_point FrameLoop::After(Clock::time_point from, double seconds) {
+  if (!(seconds < kLongestWaitSeconds)) return Clock::time_point::max();
+  return from +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds)) +
+         kWakeMargin;
+}
+
+void FrameLoop::ScheduleUpkeep(Clock::time_point from) {
+  upkeepDue_ = After(from, std::max(0.0, engine_.SecondsUntilUpkeep()));
+}
+
 void FrameLoop::Schedule(Clock::time_point frameStart) {
   if (options_.fixedStep) {
     earliest_ = due_ = frameStart;
     idle_ = false;
     return;
   }
+  ScheduleUpkeep(frameStart);
   earliest_ = frameStart + kFramePeriod;
   double wait = HooksNeedEveryFrame() ? 0 : engine_.SecondsUntilNextFrame();
   idle_ = wait > 0;
@@ -160,12 +178,7 @@ void FrameLoop::Schedule(Clock::time_point frameStart) {
     due_ = earliest_;
     return;
   }
-  due_ =
-      wait > kLongestWaitSeconds
-          ? Clock::time_point::max()
-          : frameStart +
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)) +
-                kWakeMargin;
+  due_ = After(frameStart, wait);
   if (options_.frameLimit >= 0) {
     const long left = std::max(0L, options_.frameLimit - passed_);
     due_ = std::min(due_, frameStart + kFramePeriod * left);

@@ -5,6 +5,7 @@
 // and start-up figures are hooks of the loop.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -102,6 +103,9 @@ class FrameLoop final {
   // only input can start it. Between the two a caller sleeps in its host's WaitEvents.
   Clock::time_point earliestNextFrame() const { return earliest_; }
   Clock::time_point nextFrameDue() const { return due_; }
+  // While idle, the devices' upkeep may come before the next frame: a caller that sleeps wakes
+  // for the first of the two, and RunFrame does the upkeep without stepping a frame.
+  Clock::time_point nextWake() const { return std::min(due_, upkeepDue_); }
 
   // Ends the run now (AtEnd of the hooks runs once, for the first end only).
   void End(RunEnd reason, int exitCode);
@@ -119,6 +123,8 @@ class FrameLoop final {
   bool HooksNeedEveryFrame() const;
   void Draw(FrameContext& frame, bool hidden);
   void Schedule(Clock::time_point frameStart);
+  void ScheduleUpkeep(Clock::time_point from);
+  static Clock::time_point After(Clock::time_point from, double seconds);
 
   Engine& engine_;
   Host& host_;
@@ -133,6 +139,7 @@ class FrameLoop final {
   Clock::time_point lastStep_{};
   Clock::time_point earliest_{};
   Clock::time_point due_{};
+  Clock::time_point upkeepDue_ = Clock::time_point::max();
   bool finished_ = false;
   RunEnd endReason_ = RunEnd::FrameLimit;
   int exitCode_ = 0;

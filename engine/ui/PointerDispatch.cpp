@@ -294,11 +294,6 @@ PointerHit RaycastWorldPoint(const World& world, Vec2 p) {
 PointerDispatcher::PointerDispatcher() : state_(std::make_unique<State>()) {}
 PointerDispatcher::~PointerDispatcher() = default;
 
-void PointerDispatcher::Reset() {
-  *state_ = State{};
-  if (InputField* f = InputField::Focused()) f->DeactivateInputField();
-}
-
 std::uint64_t PointerDispatcher::hoverTests() const { return state_->hoverTests; }
 
 void PointerDispatcher::PressAt(World& world, Vec2 px) {

@@ -59,8 +59,6 @@ class PointerDispatcher final {
   void ReleaseAt(World& world, Vec2 pixels);
   // Whether the primary pointer is down (by any input).
   bool pressed() const;
-  // Forgets the press and hover state and ends the editing of a focused input field.
-  void Reset();
   // Hit tests made for hovering so far (tests and benchmarks read it).
   std::uint64_t hoverTests() const;
 

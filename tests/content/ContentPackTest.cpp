@@ -283,6 +283,26 @@ TEST_F(ContentPack, CardsHaveAtLeastTwentyDistinctFacesOfOneSizeAndABack) {
   EXPECT_EQ(manifest["sets"]["cards"].size(), faces.size());
 }
 
+// A child must not take one card for another, nor a card for a player: no card shows a player's
+// avatar, and of each group of subjects that look alike (red round fruit and a red spotted
+// beetle; orange cat-like faces) a pack has one at most.
+TEST_F(ContentPack, CardsCannotBeTakenForEachOtherOrForAPlayer) {
+  std::set<std::string> cards, avatars;
+  for (const json& f : FilesOfKind("card_face")) cards.insert(f.value("emoji", ""));
+  for (const json& f : FilesOfKind("avatar")) avatars.insert(f.value("emoji", ""));
+  EXPECT_EQ(avatars.size(), 2u);
+  EXPECT_FALSE(cards.count("")) << "every card face names its emoji";
+  for (const std::string& a : avatars) EXPECT_FALSE(cards.count(a)) << a << " is a player's avatar";
+  const std::vector<std::vector<std::string>> lookalikes = {
+      {"red-apple", "strawberry", "cherries", "lady-beetle"},
+      {"cat-face", "fox", "lion", "tiger-face"}};
+  for (const auto& group : lookalikes) {
+    int inPack = 0;
+    for (const std::string& subject : group) inPack += static_cast<int>(cards.count(subject));
+    EXPECT_LE(inPack, 1) << "look alike: " << group[0] << ", " << group[1] << ", ...";
+  }
+}
+
 TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
   const std::string bg[] = {"startup", "home", "game", "final"};
   const std::string ui[] = {"play",
@@ -308,8 +328,9 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
   for (const auto& name : ui) EXPECT_NE(Entry("sprites/ui/" + name + ".png"), nullptr) << name;
   for (const char* path :
        {"sprites/arm/arm0.png", "sprites/arm/arm1.png", "sprites/jingle/title.png",
-        "audio/sfx/click.wav", "audio/sfx/uncover.wav", "audio/sfx/jingle.ogg",
-        "audio/music/home.ogg", "audio/music/game.ogg", "sprites/fx/confetti_0.png"}) {
+        "audio/sfx/click.wav", "audio/sfx/uncover.wav", "audio/sfx/match.wav", "audio/sfx/miss.wav",
+        "audio/sfx/jingle.ogg", "audio/music/home.ogg", "audio/music/game.ogg",
+        "sprites/fx/confetti_0.png"}) {
     EXPECT_NE(Entry(path), nullptr) << path;
   }
   for (const json& bg : FilesOfKind("background")) {
@@ -318,6 +339,32 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
 }
 
 // The overlay and the menu's icons are tinted by the program, so they must be pure white.
+// Nothing of a score panel's picture shows past its rounded ends but its soft shadow: no light
+// pixel (the gloss) beyond the panel's rectangle and its white outline (half of its 6 px stroke,
+// and a pixel of smoothing).
+TEST_F(ContentPack, ScorePanelsEndAtTheirRoundedEnds) {
+  const auto panels = FilesOfKind("panel");
+  EXPECT_EQ(panels.size(), 2u);
+  for (const json& f : panels) {
+    const std::string rel = f.value("path", "");
+    ASSERT_TRUE(f["panel_rect_px"].is_array()) << rel;
+    const int outline = 4;
+    const int left = f["panel_rect_px"][0].get<int>() - outline;
+    const int right = f["panel_rect_px"][0].get<int>() + f["panel_rect_px"][2].get<int>() + outline;
+    Pixels px;
+    ASSERT_TRUE(DecodePng(ReadBytes(root / rel), px)) << rel;
+    int light = 0;
+    for (int y = 0; y < px.height; ++y)
+      for (int x = 0; x < px.width; ++x) {
+        if (x >= left && x < right) continue;
+        const std::uint8_t* p = &px.rgba[(static_cast<size_t>(y) * px.width + x) * 4];
+        // Light and not faint: the rim or the gloss, where only the dark shadow belongs.
+        if (p[3] > 40 && p[0] > 150 && p[1] > 150 && p[2] > 150) ++light;
+      }
+    EXPECT_EQ(light, 0) << rel;
+  }
+}
+
 TEST_F(ContentPack, TintedPicturesAreWhiteShapes) {
   std::vector<std::string> tinted = {"sprites/ui/white.png"};
   for (const json& f : FilesOfKind("menu_icon")) tinted.push_back(f.value("path", ""));
@@ -396,10 +443,10 @@ TEST_F(ContentPack, VoiceSetsHaveTheirAlternativesForBothSlots) {
   const json* b = Entry("audio/vo/praise1_0.ogg");
   ASSERT_TRUE(a && b);
   EXPECT_NE((*a)["voice"], (*b)["voice"]);
-  // What belongs to no slot (the results of a tie and of a child alone, the menu's prompts) is
-  // the narrator's.
+  // What belongs to no slot (the background lines both children hear, the results of a tie and
+  // of a child alone, the menu's prompts) is the narrator's.
   for (const char* narrated :
-       {"final_tie", "final_solo", "prompt_play", "prompt_players", "prompt_table"})
+       {"random", "final_tie", "final_solo", "prompt_play", "prompt_players", "prompt_table"})
     for (const json& clip : sets[narrated]) {
       const json* e = Entry("audio/vo/" + clip.get<std::string>() + ".ogg");
       ASSERT_NE(e, nullptr);

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "app/SystemSetup.h"
@@ -25,10 +26,12 @@
 #include "engine/core/Camera.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/core/Screen.h"
 #include "engine/draw/Font.h"
 #include "engine/draw/Texture.h"
 #include "engine/draw/Utf8.h"
 #include "engine/render/Render.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Collider.h"
 #include "engine/ui/Graphic.h"
 #include "flow/Jingle.h"
@@ -40,6 +43,7 @@
 #include "toolkit/back/AndroidBackEvent.h"
 #include "toolkit/fader/ScreenFader.h"
 #include "toolkit/music/Music.h"
+#include "toolkit/viewport/SafeFrame.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -390,6 +394,53 @@ TEST_P(BuildScene, TextsHaveEveryLetterInTheirFont) {
   }
 }
 
+// The whole screen is the scene's: on a 4:3 tablet, a 16:9 screen and a wide phone the scene's
+// background art covers all the camera shows, and the safe frame's strips lie beneath it, so
+// that what lies outside the 16:9 frame is art, not dark bars.
+TEST_P(BuildScene, ItsArtFillsEveryScreenShape) {
+  for (auto [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}, std::pair{2400, 1080}}) {
+    SCOPED_TRACE(::testing::Message() << w << " x " << h);
+    testsupport::GameHarness game;
+    engine::Screen::SetSize(w, h);
+    game.Load(scene());
+    game.Seconds(0.5f);  // the camera has followed the screen's shape
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const engine::Vec3 c = camera->transform().position();
+    const float halfH = camera->orthographicSize, halfW = halfH * camera->aspect();
+    ASSERT_NEAR(camera->aspect(), static_cast<float>(w) / static_cast<float>(h), 1e-3f);
+    // The background: a sprite on the background layer, or the image called Background.
+    int backgroundLayer = -1;
+    bool covered = false;
+    auto covers = [&](engine::Rect local, engine::Vec3 at, engine::Vec3 scale) {
+      const float x0 = at.x + local.xMin() * scale.x, x1 = at.x + local.xMax() * scale.x;
+      const float y0 = at.y + local.yMin() * scale.y, y1 = at.y + local.yMax() * scale.y;
+      return x0 <= c.x - halfW && x1 >= c.x + halfW && y0 <= c.y - halfH && y1 >= c.y + halfH;
+    };
+    for (engine::SpriteRenderer* r : game.world().FindAll<engine::SpriteRenderer>()) {
+      if (r->sortingLayerName() != "Background" || !r->sprite()) continue;
+      backgroundLayer = engine::SortingLayers::IndexOf("Background");
+      covered = covered || covers(r->sprite()->LocalBounds(), r->transform().position(),
+                                  r->transform().lossyScale());
+    }
+    for (engine::Image* image : game.world().FindAll<engine::Image>()) {
+      if (image->object()->name() != "Background") continue;
+      const engine::Canvas* canvas = image->object()->GetComponentInParent<engine::Canvas>();
+      ASSERT_NE(canvas, nullptr);
+      backgroundLayer = engine::SortingLayers::IndexOf(canvas->sortingLayerName());
+      covered = covered || covers(image->rectTransform()->rect(), image->transform().position(),
+                                  image->transform().lossyScale());
+    }
+    ASSERT_GE(backgroundLayer, 0) << "the scene has a background";
+    EXPECT_TRUE(covered) << "the background leaves part of the screen uncovered";
+    for (Tovana::SafeFrame::SafeFrame* frame : game.world().FindAll<Tovana::SafeFrame::SafeFrame>())
+      for (engine::SpriteRenderer* strip :
+           frame->object()->GetComponentsInChildren<engine::SpriteRenderer>())
+        EXPECT_LT(engine::SortingLayers::IndexOf(strip->sortingLayerName()), backgroundLayer)
+            << strip->object()->name() << " covers the art";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Build, BuildScene, ::testing::ValuesIn(BuildList()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                            std::string name;
@@ -483,6 +534,10 @@ TEST_F(Configuration, SoundDatabaseHasEverySoundAndSet) {
   const SoundDatabaseSO& sounds = *config->soundDatabase;
   EXPECT_TRUE(sounds.uiClick && sounds.uiClick->FrameCount() > 0);
   EXPECT_TRUE(sounds.cardUncover && sounds.cardUncover->FrameCount() > 0);
+  EXPECT_TRUE(sounds.matchSound && sounds.matchSound->FrameCount() > 0);
+  EXPECT_TRUE(sounds.missSound && sounds.missSound->FrameCount() > 0);
+  EXPECT_TRUE(sounds.pairSoundsVolume > 0 && sounds.pairSoundsVolume < 1)
+      << "the pair's effect stays under its voice";
   ExpectFilled(sounds.gameRandomBgVOSet, "gameRandomBgVOSet");
   for (int slot = 0; slot < 2; ++slot) {
     ExpectFilled(sounds.notMatchingCoupleVOSet[slot],

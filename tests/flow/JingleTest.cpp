@@ -1,5 +1,10 @@
 // The startup jingle on the real startup scene: whether it plays, how it is skipped, and how it
 // hands over to the home menu.
+#include <string>
+#include <vector>
+
+#include "engine/core/Camera.h"
+#include "engine/render/Render.h"
 #include "tests/flow/FlowSupport.h"
 
 namespace {
@@ -151,6 +156,41 @@ TEST_F(JingleTest, EndOfTheAnimationLoadsHomeOnce) {
   EXPECT_EQ(Scene(), "1 Home");
   EXPECT_EQ(Loads("1 Home"), 1) << "the end event loads the next scene exactly once";
   EXPECT_EQ(JinglePlays(), 1);
+}
+
+// Frame by frame through the whole jingle: the sun's rays stay inside the 16:9 picture (their
+// tips are not cut at the top) and above the title, even as the rays and the letters overshoot.
+TEST_F(JingleTest, TheSunsRaysStayOnScreenAndAboveTheTitle) {
+  h().Start();
+  Jingle* jingle = Find<Jingle>();
+  ASSERT_NE(jingle, nullptr);
+  engine::Transform* rays = nullptr;
+  std::vector<engine::SpriteRenderer*> letters;
+  for (engine::SpriteRenderer* r :
+       jingle->object()->GetComponentsInChildren<engine::SpriteRenderer>()) {
+    const std::string& name = r->object()->name();
+    if (name == "Rays") rays = &r->transform();
+    if (name.rfind("Letter", 0) == 0) letters.push_back(r);
+  }
+  ASSERT_NE(rays, nullptr);
+  ASSERT_EQ(letters.size(), 6u);
+  const engine::SpriteRenderer* raysSprite = rays->object()->GetComponent<engine::SpriteRenderer>();
+  const float top = engine::Camera::main()->orthographicSize;
+  for (int frame = 0; frame < 3 * 60 && Scene() == "0 Startup"; ++frame) {
+    // The rays are a round picture: their reach is half the picture's width.
+    const float reach = 0.5f * raysSprite->sprite()->worldSize().x * rays->lossyScale().x;
+    const float centre = rays->position().y;
+    EXPECT_LE(centre + reach, top) << "frame " << frame << ": the top rays are cut";
+    for (const engine::SpriteRenderer* l : letters) {
+      const float letterTop = l->transform().position().y +
+                              0.5f * l->sprite()->worldSize().y * l->transform().lossyScale().y;
+      if (l->transform().lossyScale().y > 0 && rays->lossyScale().x > 0) {
+        EXPECT_LT(letterTop, centre - reach)
+            << "frame " << frame << ": " << l->object()->name() << " on the rays";
+      }
+    }
+    h().Step();
+  }
 }
 
 }  // namespace

@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Builds the browser program (scripts/web-build.sh), lets its built-in player play three seeded
-# games under node and compares the "game N:" lines with those of the native program NATIVE:
-# the same players, table, pairs, scores and winners, and frame counts at most two apart (the
-# two math libraries may round a curve's value differently by a frame).
+# Lets the browser program (build-web/pairs.js, made by scripts/web-build.sh: the web_build
+# test) play three seeded games under node with its built-in player and compares the "game N:"
+# lines with those of the native program NATIVE: the same players, table, pairs, scores and
+# winners, and frame counts at most two apart (the two math libraries may round a curve's value
+# differently by a frame).
 # Usage: tests/web/game-lines.sh NATIVE_PROGRAM
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 native="$1"
 args=(--headless --autoplay --players 2 --table 2 --games 3 --seed 7)
 
-log="$(mktemp)"
-trap 'rm -f "$log"' EXIT
-if ! "$here/scripts/web-build.sh" >"$log" 2>&1; then
-  cat "$log"
-  echo "web_game_lines: the browser program does not build" >&2
+if [ ! -f "$here/build-web/pairs.js" ]; then
+  echo "web_game_lines: no browser program in build-web (scripts/web-build.sh makes it)" >&2
   exit 1
 fi
 

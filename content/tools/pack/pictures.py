@@ -10,15 +10,17 @@ import random
 
 from .svg import blur_filter, linear, radial, sparkle_path, star_path, document
 
-# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child.
+# Card subjects: file name -> emoji icon. Distinct shapes and colours, nameable by a small child,
+# and none that a child could take for another: one orange cat-like face (the lion), one red
+# round fruit (the strawberry, and no red spotted beetle beside it), and no player's avatar.
 CARDS = {
-    "dog": "dog-face", "cat": "cat-face", "bear": "bear", "fox": "fox", "frog": "frog",
-    "lion": "lion", "panda": "panda", "rabbit": "rabbit-face", "unicorn": "unicorn",
-    "owl": "owl", "turtle": "turtle", "elephant": "elephant", "butterfly": "butterfly",
-    "ladybug": "lady-beetle", "pig": "pig-face", "penguin": "penguin",
+    "dog": "dog-face", "sunflower": "sunflower", "house": "house", "carrot": "carrot",
+    "frog": "frog", "lion": "lion", "panda": "panda", "rabbit": "rabbit-face",
+    "unicorn": "unicorn", "owl": "owl", "turtle": "turtle", "elephant": "elephant",
+    "butterfly": "butterfly", "guitar": "guitar", "pig": "pig-face", "penguin": "penguin",
     "chick": "front-facing-baby-chick", "whale": "spouting-whale", "snail": "snail",
-    "dinosaur": "sauropod", "apple": "red-apple", "strawberry": "strawberry", "banana": "banana",
-    "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
+    "dinosaur": "sauropod", "sailboat": "sailboat", "strawberry": "strawberry",
+    "banana": "banana", "ball": "soccer-ball", "kite": "kite", "rocket": "rocket",
 }
 AVATARS = {0: "child", 1: "bear"}
 EMOJI_NAMES = sorted(set(CARDS.values()) | set(AVATARS.values()))
@@ -58,7 +60,8 @@ def card_face(subject, emoji):
             emoji.place(CARDS[subject], cx - size / 2, cy - size / 2, size, "e_"))
     return Picture("sprites/cards/{}.png".format(subject), "card_face", CARD, CARD,
                    document(CARD, CARD, body, defs), colors=256,
-                   meta={"subject": subject, "card_rect": list(_CARD_BOX[:4]),
+                   meta={"subject": subject, "emoji": CARDS[subject],
+                         "card_rect": list(_CARD_BOX[:4]),
                          "picture_rect": [cx - size / 2, cy - size / 2, size, size]})
 
 
@@ -470,8 +473,11 @@ PANEL_SCORE = (168, 30, 240, 100)  # x, y, w, h of the lighter field behind the 
 
 def panel(slot):
     light, mid, dark = SLOT[slot]
-    defs = linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6)
     x, y, w, h = 10, 8, PANEL_W - 20, PANEL_H - 24
+    # The gloss is clipped to the panel, so that it never shows past the rounded ends.
+    defs = (linear("pfill", [(0, light), (1, mid)]) + blur_filter("psh", 6) +
+            '<clipPath id="pclip"><rect x="{}" y="{}" width="{}" height="{}" rx="52"/>'
+            '</clipPath>'.format(x, y, w, h))
     sx, sy, sw, sh = PANEL_SCORE
     body = ('<rect x="{x}" y="{shadow_y}" width="{w}" height="{h}" rx="52" fill="#000000" '
             'opacity="0.25" filter="url(#psh)"/>'
@@ -480,7 +486,8 @@ def panel(slot):
             'stroke="#FFFFFF" stroke-width="6"/>'
             '<rect x="{sx}" y="{sy}" width="{sw}" height="{sh}" rx="34" fill="#FFFFFF" '
             'opacity="0.22"/>'
-            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2"/>'
+            '<ellipse cx="{shine_x}" cy="{shine_y}" rx="150" ry="16" fill="#FFFFFF" opacity="0.2" '
+            'clip-path="url(#pclip)"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="#FFFFFF" opacity="0.95"/>'
             '<circle cx="{ax}" cy="{ay}" r="62" fill="none" stroke="{dark}" stroke-opacity="0.35" '
             'stroke-width="4"/>').format(
@@ -489,7 +496,7 @@ def panel(slot):
     return Picture("sprites/ui/panel{}.png".format(slot), "panel", PANEL_W, PANEL_H,
                    document(PANEL_W, PANEL_H, body, defs), colors=256,
                    meta={"slot": slot, "avatar_centre_px": list(PANEL_AVATAR),
-                         "score_rect_px": list(PANEL_SCORE)})
+                         "score_rect_px": list(PANEL_SCORE), "panel_rect_px": [x, y, w, h]})
 
 
 AVATAR = 256  # drawn on a 160 grid and scaled up, sharp also where an avatar is shown large
@@ -504,7 +511,8 @@ def avatar(slot, emoji):
             'stroke-width="8"/>'.format(c, mid, AVATAR / 160) +
             emoji.place(AVATAR_EMOJI[slot], c - 54, c - 56, 108, "a_") + '</g>')
     return Picture("sprites/ui/avatar{}.png".format(slot), "avatar", AVATAR, AVATAR,
-                   document(AVATAR, AVATAR, body), colors=256, meta={"slot": slot})
+                   document(AVATAR, AVATAR, body), colors=256,
+                   meta={"slot": slot, "emoji": AVATAR_EMOJI[slot]})
 
 
 AVATAR_EMOJI = AVATARS

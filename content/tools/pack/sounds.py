@@ -1,5 +1,6 @@
 """The short sound effects, synthesised with sox at 48 kHz mono: the button click, the card's
-flip swoosh and a family of friendly pick-up pops and boops.
+flip swoosh, a soft chime for a found pair and a low "bwomp" for a miss, and a family of friendly
+pick-up pops and boops.
 
 Each recipe is a list of sox arguments after "-n -r 48000 -c 1 <out>"; the loudness is set
 afterwards for the whole family alike.
@@ -29,6 +30,9 @@ EFFECTS = {
     # Bip: a bright short blip at a fixed pitch with a soft fifth above.
     "pickup_4": ["synth", "0.09", "sine", "1320", "synth", "0.09", "sine", "mix", "1980",
                  "vol", "0.7", "fade", "q", "0.002", "0.09", "0.075"],
+    # Miss: a soft low falling "bwomp", rounder than the pops.
+    "miss": ["synth", "0.3", "triangle", "460-240", "lowpass", "1600",
+             "fade", "q", "0.01", "0.3", "0.22"],
     # Boing: a low rising sweep with vibrato.
     "pickup_5": ["synth", "0.16", "sine", "260-640", "synth", "0.16", "sine", "fmod", "18",
                  "fade", "q", "0.004", "0.16", "0.11"],
@@ -48,15 +52,29 @@ def _swoosh(work, out):
     run.sox("-m", noise, tap, "-b", "32", "-e", "floating-point", out)
 
 
+def _chime(work, out):
+    """Match: a soft bell-like rising third (two sines with their octave, each fading out)."""
+    notes = []
+    for i, (freq, start) in enumerate([(1046.5, 0.0), (1318.5, 0.11)]):
+        note = os.path.join(work, "match_{}.wav".format(i))
+        run.sox("-n", "-r", RATE, "-c", "1", "-b", "32", "-e", "floating-point", note,
+                "synth", "0.55", "sine", str(freq), "synth", "0.55", "sine", "mix", str(2 * freq),
+                "vol", "0.6", "fade", "q", "0.004", "0.55", "0.5", "pad", str(start), "0")
+        notes.append(note)
+    run.sox("-m", *notes, "-b", "32", "-e", "floating-point", out, "trim", "0", "0.66")
+
+
 def make(name, work):
     """Renders effect `name` as a 32-bit float WAV in work and returns its path."""
     out = os.path.join(work, name + "_raw.wav")
     if name == "uncover":
         _swoosh(work, out)
+    elif name == "match":
+        _chime(work, out)
     else:
         run.sox("-n", "-r", RATE, "-c", "1", "-b", "32", "-e", "floating-point", out,
                 *EFFECTS[name])
     return out
 
 
-NAMES = ["click", "uncover"] + sorted(n for n in EFFECTS if n.startswith("pickup_"))
+NAMES = ["click", "uncover", "match", "miss"] + sorted(n for n in EFFECTS if n.startswith("pickup_"))

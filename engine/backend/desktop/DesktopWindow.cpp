@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "engine/core/Log.h"
 
@@ -138,6 +139,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
   std::string padError;
   if (!w->gamepads_.Start(&padError))
     Log::Info(Format("Game controllers are not available: {0}", padError));
+  // Drivers without a window system have no real wait for events (SDL polls instead).
+  const char* driver = SDL_GetCurrentVideoDriver();
+  w->sleepToWait_ = driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 ||
+                                          SDL_strcasecmp(driver, "dummy") == 0);
 
   int width = std::max(options.width, 1);
   int height = std::max(options.height, 1);
@@ -484,15 +489,29 @@ HostEvents DesktopWindow::Poll(InputFrame& input) {
 }
 
 void DesktopWindow::WaitEvents(Clock::time_point until) {
-  const Clock::time_point now = Clock::now();
-  if (until <= now) return;
-  // The event stays queued for the next poll.
-  if (until == Clock::time_point::max()) {
-    SDL_WaitEvent(nullptr);
+  if (!sleepToWait_) {
+    // The window system's own wait; the event stays queued for the next poll.
+    const Clock::time_point now = Clock::now();
+    if (until <= now) return;
+    if (until == Clock::time_point::max()) {
+      SDL_WaitEvent(nullptr);
+      return;
+    }
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1 << 30)));
     return;
   }
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
-  SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+  // SDL would poll its queue every millisecond here. Nothing outside the program can send
+  // events to these drivers, so a sleep in long slices, looking at the queue between them, is
+  // as quick to answer and costs nothing.
+  constexpr auto kSlice = std::chrono::milliseconds(100);
+  for (;;) {
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    const Clock::time_point now = Clock::now();
+    if (until <= now) return;
+    std::this_thread::sleep_for(until - now < kSlice ? until - now : kSlice);
+  }
 }
 
 std::uint32_t DesktopWindow::windowId() const { return SDL_GetWindowID(window_); }

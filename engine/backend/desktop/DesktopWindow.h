@@ -158,6 +158,7 @@ class DesktopWindow final : public Host {
   WindowEvents events_;
   // The state after the last Poll, to tell when the window comes back.
   bool wasMinimized_ = false, wasFocused_ = true;
+  bool sleepToWait_ = false;  // the video driver has no wait of its own (offscreen, dummy)
 };
 
 }  // namespace engine::desktop

@@ -13,6 +13,16 @@
 
 #include "engine/core/Log.h"
 
+// clang-format off
+// Whether one of the page's own controls (a text field, a button of a form) has the keyboard:
+// its keys are the page's then, not the game's.
+EM_JS(int, pairs_js_page_control_focused, (), {
+  var a = typeof document != 'undefined' ? document.activeElement : null;
+  if (!a) return 0;
+  return /^(INPUT|TEXTAREA|SELECT|BUTTON)$/.test(a.tagName) || a.isContentEditable ? 1 : 0;
+});
+// clang-format on
+
 namespace engine::web {
 
 namespace {
@@ -119,6 +129,7 @@ struct WebCanvas::Listeners {
 
   static EM_BOOL KeyEvent(int type, const EmscriptenKeyboardEvent* e, void* data) {
     auto* c = static_cast<WebCanvas*>(data);
+    if (pairs_js_page_control_focused()) return EM_FALSE;
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     std::string_view text = down ? TypedText(*e) : std::string_view{};
     if (c->textInput_ && !text.empty()) c->pending_.text += text;
@@ -222,6 +233,12 @@ Vec2 WebCanvas::ToPixels(double cssX, double cssY) const {
   const double sx = static_cast<double>(widthPx_) / cssWidth_;
   const double sy = static_cast<double>(heightPx_) / cssHeight_;
   return {static_cast<float>(cssX * sx), static_cast<float>(heightPx_ - cssY * sy)};
+}
+
+Vec2 WebCanvas::ToCssPixels(Vec2 p) const {
+  const double sx = cssWidth_ / static_cast<double>(widthPx_);
+  const double sy = cssHeight_ / static_cast<double>(heightPx_);
+  return {static_cast<float>(p.x * sx), static_cast<float>((heightPx_ - p.y) * sy)};
 }
 
 int WebCanvas::FreeFingerId() const {

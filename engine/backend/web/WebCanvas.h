@@ -37,7 +37,8 @@ class WebCanvas final : public Host {
   // the order they happened; a held key's repeats are dropped. Touches get small finger ids, the
   // lowest free one while the touch lasts; a touch that begins and ends between two frames is
   // reported Began now and Ended in the next frame. A touch never also arrives as a mouse press.
-  // Escape (and the browser's back key where the device has one) is the engine's Escape.
+  // Escape (and the browser's back key where the device has one) is the engine's Escape. Keys
+  // typed into one of the page's own controls (a field or button of a form) stay the page's.
   // A page that is not visible (another tab, a minimised window) reads as hidden.
   HostEvents Poll(InputFrame& input) override;
   bool HasDisplay() const override { return true; }
@@ -47,6 +48,9 @@ class WebCanvas final : public Host {
 
   int widthPx() const { return widthPx_; }
   int heightPx() const { return heightPx_; }
+  // A drawing buffer position (origin bottom-left) in the page's CSS pixels of the canvas
+  // (origin top-left): where on the page a tap reaches that position.
+  Vec2 ToCssPixels(Vec2 pixels) const;
   GlRenderer& renderer() { return *renderer_; }
   // Draws the list into the whole canvas.
   void Draw(const DrawList& list) override;

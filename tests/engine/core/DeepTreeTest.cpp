@@ -25,6 +25,13 @@ class Counted : public Component {
   static void Reflect(TypeBuilder<Counted>&) {}
 };
 
+// Needs the next link of a chain.
+class Link : public Component {
+ public:
+  Ref<Link> next;
+  static void Reflect(TypeBuilder<Link>& t) { t.Field("next", &Link::next).Required(); }
+};
+
 // Far deeper than any stack holds frames of a recursive walk.
 constexpr int kCodeDepth = 200000;
 
@@ -32,6 +39,7 @@ class DeepTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterComponent<Counted>("Counted");
+    RegisterComponent<Link>("Link");
     gShown = 0;
     Engine::Options o;
     o.contentDir = content.dir();
@@ -158,4 +166,24 @@ TEST_F(DeepTreeTest, ActiveInHierarchyFollowsSetActiveAndReparenting) {
   c->SetActive(true);
   EXPECT_EQ(active(), (V{false, true, true, true}));
   EXPECT_EQ(gShown, 1);
+}
+
+TEST_F(DeepTreeTest, ALongChainOfComponentsThatNeedTheNextIsLeftOutWholeInOneLookEach) {
+  // Each link needs the one after it and the last one's is missing: leaving one out unsets the
+  // one before, which was looked at already. Once a pass over them all per link; now one look.
+  constexpr int kLinks = 20000;
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < kLinks; ++i) {
+    text += (i ? "," : "") + std::string(R"({"id": "l)") + std::to_string(i) +
+            R"(", "components": [{"type": "Link", "fields": {"next": "#l)" + std::to_string(i + 1) +
+            R"("}}]})";
+  }
+  content.Write("scenes/main.json", text + "]}");
+  LogCapture log;
+  world().scenes().Load("main");
+  Frame();
+  EXPECT_EQ(log.CountContaining("required field 'next' is not set", LogLevel::Error), kLinks);
+  EXPECT_EQ(log.CountContaining("no object with id 'l20000'", LogLevel::Error), 1);
+  EXPECT_EQ(world().FindFirst<Link>(true), nullptr);
+  EXPECT_EQ(world().objects().size(), static_cast<std::size_t>(kLinks));
 }

@@ -37,11 +37,16 @@ TEST(FileRead, OnlyRegularFilesWithinTheirLimitAreRead) {
       {"/dev/zero", kMaxSettingsFileBytes, "it is a device, not a file"},
       {"/dev/null", kMaxSettingsFileBytes, "it is a device, not a file"},
       {dir.dir() + "/missing", kMaxFileBytes, "cannot open it (No such file or directory)"},
+      // A file where a folder should be: nothing is there either.
+      {dir.dir() + "/file/missing", kMaxFileBytes, "cannot open it (Not a directory)"},
   };
+  dir.Write("file", "x");
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;
     std::string text, error, textError;
-    const bool read = ReadFileBytes(c.path, bytes, &error, c.limit);
+    bool missing = true;
+    const bool read = ReadFileBytes(c.path, bytes, &error, c.limit, &missing);
+    EXPECT_EQ(missing, c.path.find("/missing") != std::string::npos) << c.path;
     EXPECT_EQ(ReadFileText(c.path, text, &textError, c.limit), read) << c.path;
     if (!c.reason) {
       EXPECT_TRUE(read) << c.path << ": " << error;

@@ -95,6 +95,20 @@ TEST(PictureLimits, AFailureWithoutAReasonIsReportedAsSuchNotAsAnEarlierOne) {
   EXPECT_EQ(error.find(earlier.substr(earlier.find('('))), std::string::npos) << error;
 }
 
+TEST(PictureLimits, PictureDataThatStartsWithAnEmptyChunkIsRefused) {
+  // The decoder would copy the empty chunk into a buffer it has not made yet.
+  const Bytes empty;
+  Bytes png = GreyPng(1, 1, &empty);
+  const Bytes full = GreyPng(1, 1);
+  // The empty data chunk, then the whole data chunk and the end of a good picture.
+  png.resize(png.size() - 12);
+  png.insert(png.end(), full.begin() + 33, full.end());
+  std::string error;
+  EXPECT_FALSE(Load(png, &error));
+  EXPECT_NE(error.find("starts with an empty chunk"), std::string::npos) << error;
+  EXPECT_TRUE(Load(full, &error)) << error;
+}
+
 TEST(PictureLimits, OnePictureMayHave4096By4096PixelsJudgedFromItsHeader) {
   std::string error;
   auto largest = Load(GreyPng(4096, 4096), &error);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
@@ -323,6 +324,46 @@ TEST_F(FrameLoopTest, AStillScreenEndsItsRunOnTime) {
   EXPECT_EQ(l.endReason(), RunEnd::FrameLimit);
   EXPECT_EQ(l.framesPassed(), 60);
   EXPECT_LE(l.frames(), 2);
+}
+
+// A device that streams (music queued in pieces) is kept up between frames: the loop wakes for
+// it while nothing moves and steps no frame for it.
+class StreamingDevice final : public AudioDevice {
+ public:
+  int* updates;
+  explicit StreamingDevice(int* counter) : updates(counter) {}
+  double SecondsUntilUpdateNeeded() const override { return 0.5; }
+
+ protected:
+  void OnCreateVoice(VoiceId) override {}
+  void OnDestroyVoice(VoiceId) override {}
+  void OnSetClip(VoiceId, const Voice&, const std::shared_ptr<const AudioClip>&) override {}
+  void OnPlay(VoiceId, const Voice&) override {}
+  void OnStop(VoiceId, const Voice&) override {}
+  bool OnIsPlaying(VoiceId, const Voice&) const override { return false; }
+  void OnSetVolume(VoiceId, const Voice&) override {}
+  void OnSetLoop(VoiceId, const Voice&) override {}
+  void OnPlayOneShot(VoiceId, const Voice&, const std::shared_ptr<const AudioClip>&,
+                     float) override {}
+  void OnSetMasterVolume(float) override {}
+  void OnUpdate(double) override { ++*updates; }
+};
+
+TEST_F(FrameLoopTest, AStreamingDeviceIsKeptUpWithoutSteppingFrames) {
+  int updates = 0;
+  engine->SetAudioDevice(std::make_unique<StreamingDevice>(&updates));
+  FrameLoop& l = Loop(false);
+  ASSERT_TRUE(l.RunFrame());
+  const int afterFirstFrame = updates;
+  EXPECT_EQ(l.nextFrameDue(), Clock::time_point::max());
+  EXPECT_LE(l.nextWake(), host.now + milliseconds(502));
+  for (int i = 0; i < 20; ++i) {
+    host.Advance(milliseconds(100));
+    EXPECT_FALSE(l.RunFrame());
+  }
+  EXPECT_EQ(l.frames(), 1) << "the device's upkeep stepped frames";
+  EXPECT_GE(updates - afterFirstFrame, 3);
+  EXPECT_LE(updates - afterFirstFrame, 4);
 }
 
 }  // namespace

@@ -102,6 +102,34 @@ TEST_F(DashboardTest, AQuickSecondMissLeavesTheMarkerOfTheReturningSlot) {
   EXPECT_EQ(Animating(0), "");
 }
 
+// The panel of the player who waits is dimmed, its pictures only (the score stays readable, the
+// alphas are left to the fades); the turn brings it back, and a cleared table undims both.
+TEST_F(DashboardTest, TheWaitingPlayersPanelIsDimmed) {
+  OpenSettled();
+  auto dim = [&](int slot) { return panel(slot).GetComponent<WaitingDim>(); };
+  ASSERT_TRUE(dim(0) && dim(1));
+  const engine::Color scoreColour = panel(1).scoreValue->color();
+  auto expectDimmed = [&](int slot, bool dimmed) {
+    EXPECT_FLOAT_EQ(dim(slot)->amount(), dimmed ? 1.f : 0.f) << "panel " << slot;
+    const engine::Color c = panel(slot).visual->color();
+    EXPECT_NEAR(c.r, dimmed ? dim(slot)->dimColor.r : 1.f, 1e-4f) << "panel " << slot;
+    EXPECT_FLOAT_EQ(c.a, 1) << "panel " << slot;
+    EXPECT_EQ(panel(slot).scoreValue->color(), scoreColour) << "panel " << slot;
+  };
+  expectDimmed(0, false);
+  expectDimmed(1, true);
+  auto [a, b] = FindPair(false);
+  Uncover(a, b);
+  ASSERT_EQ(GameController::activePlayer, 1);
+  h().Seconds(dim(0)->duration + 0.05f);
+  expectDimmed(0, true);
+  expectDimmed(1, false);
+  GameController::activePlayer = -1;  // as a cleared two-player table leaves it
+  h().Seconds(dim(0)->duration + 0.05f);
+  expectDimmed(0, false);
+  expectDimmed(1, false);
+}
+
 // Tweens made by one refresh of both panels, and by a second refresh right after it.
 TEST_F(DashboardTest, RefreshAnimatesOnlyWhatChangedSinceTheLastOne) {
   OpenSettled();

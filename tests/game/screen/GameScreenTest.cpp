@@ -97,6 +97,19 @@ TEST_F(GameScreen, PlayedToTheEnd) {
 
       const std::vector<std::string> voices = PlaysSince(mark);
       const auto& sounds = *game().SoundDatabase();
+      // Beside the voice, the effect of the outcome.
+      int matchSounds = 0, missSounds = 0;
+      for (size_t i = mark; i < audio().Events().size(); ++i) {
+        const engine::AudioEvent& e = audio().Events()[i];
+        if (e.kind != engine::AudioEventKind::OneShot) continue;
+        matchSounds += e.clip == sounds.matchSound->Name();
+        missSounds += e.clip == sounds.missSound->Name();
+        if (e.clip == sounds.matchSound->Name() || e.clip == sounds.missSound->Name()) {
+          EXPECT_FLOAT_EQ(e.scale, sounds.pairSoundsVolume);
+        }
+      }
+      EXPECT_EQ(matchSounds, match ? 1 : 0);
+      EXPECT_EQ(missSounds, match ? 0 : 1);
       if (match) {
         ++expected[slot];
         EXPECT_EQ(FromSet(voices, a->CardDef()->matchingCoupleVOSet[static_cast<size_t>(slot)]), 1);

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sodium.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,7 +63,6 @@ bool readText(int fd, std::string& text) {
 
 // A helper's life: jobs until the server closes its end.
 [[noreturn]] void helperMain(int fd) {
-  setpriority(PRIO_PROCESS, 0, 10);
   std::string first, second;
   char job = 0;
   while (readAll(fd, &job, 1) && readText(fd, first) && readText(fd, second)) {

@@ -30,10 +30,10 @@ std::string base64Encode(std::string_view bytes);
 std::optional<std::string> base64Decode(std::string_view text);
 
 // Argon2id (crypto_pwhash_str, interactive limits) in helper processes. Each hash maps,
-// touches and unmaps 64 MiB; done inside the server that contends with every other thread's
+// touches and unmaps 64 MiB; done inside the server, that contends with every other thread's
 // memory management (measured: with 200 clients signing in, saves waited seconds), so the work
-// goes to a few processes of its own, forked before any thread exists, at a lower scheduling
-// priority, one job at a time each. Memory stays bounded by their number.
+// goes to a few processes of its own, forked before any thread exists, one job at a time each.
+// Memory stays bounded by their number; further jobs wait for a free helper.
 class PasswordHasher final {
  public:
   // Forks the helpers: construct before any thread is started and before files are opened.

@@ -124,14 +124,21 @@ bool Portal::knownService(std::string_view service) {
                      [&](const Operation& op) { return op.service == service; });
 }
 
+bool Portal::knownOperation(std::string_view service, std::string_view operation) {
+  return std::any_of(std::begin(kOperations), std::end(kOperations), [&](const Operation& op) {
+    return op.service == service && op.name == operation;
+  });
+}
+
 Answer Portal::run(std::string_view service, const Request& request) {
   for (const Operation& op : kOperations) {
     if (op.service == service && op.name == request.operation) {
       return (this->*op.handler)(request.data);
     }
   }
+  // The name goes back to the client, cut short: it is the client's own text.
   return badRequest("the service " + std::string(service) + " has no operation \"" +
-                    request.operation + "\"");
+                    request.operation.substr(0, 64) + "\"");
 }
 
 // --- Token -------------------------------------------------------------------------------

@@ -49,6 +49,8 @@ class Portal final {
 
   // Whether a service of this path name exists ("Token", "AppState", ...).
   static bool knownService(std::string_view service);
+  // Whether the service has an operation of this name (its targetURI).
+  static bool knownOperation(std::string_view service, std::string_view operation);
   // Runs the operation named by the request's targetURI on the service; 400 when the service has
   // no such operation or the data record's members do not have their types.
   Answer run(std::string_view service, const Request& request);

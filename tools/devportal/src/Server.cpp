@@ -207,7 +207,9 @@ class Service final {
       note("malformed: " + problem);
       return plain(res, 400, "malformed request: " + problem);
     }
-    note(request->operation);
+    // Only names the portal knows go into the log: the text is the client's.
+    note(Portal::knownOperation(service, request->operation) ? request->operation
+                                                             : "(unknown operation)");
 
     const auto fault = faults.take(request->operation);
     if (fault) {
