@@ -18,6 +18,9 @@ packages+=(
   librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
   espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools
 )
+# The install and package tests (tests/install): the Debian package's checker, and the
+# validators of the desktop entry and the AppStream data.
+packages+=(lintian appstream desktop-file-utils)
 # The browser build (scripts/web-build.sh), which the test suite builds and runs under node.
 packages+=(emscripten node-acorn)
 # npm modules of the content pack: a machine may already have node with its own npm (not
