@@ -7,6 +7,7 @@
 #include "flow/Register.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/Register.h"
+#include "settings/Register.h"
 #include "toolkit/Register.h"
 
 void RegisterSystem(engine::Engine& engine) {
@@ -16,6 +17,7 @@ void RegisterSystem(engine::Engine& engine) {
   RegisterToolkitTypes();
   RegisterGameTypes();
   RegisterFlowTypes();
+  RegisterSettingsTypes();
   VeltPlayerApp::InstallHooks(engine.world().scenes());
 }
 

@@ -21,10 +21,13 @@ packages+=(
 # The install and package tests (tests/install): the Debian package's checker, and the
 # validators of the desktop entry and the AppStream data.
 packages+=(lintian appstream desktop-file-utils)
-# The browser build (scripts/web-build.sh), which the test suite builds and runs under node.
-packages+=(emscripten node-acorn)
-# npm modules of the content pack: a machine may already have node with its own npm (not
-# Debian's packages, which would then conflict); Debian's are installed only when npm is missing.
+# The browser build (scripts/web-build.sh), which the test suite builds and runs under node and
+# in Debian's chromium (the browser tests' npm module, playwright-core, drives it; never a
+# downloaded browser).
+packages+=(emscripten node-acorn chromium)
+# npm modules of the content pack and the browser tests: a machine may already have node with
+# its own npm (not Debian's packages, which would then conflict); Debian's are installed only
+# when npm is missing.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 "$here/scripts/install-packages.sh" "${packages[@]}"

@@ -323,7 +323,14 @@ TEST_F(ContentPack, ScreensAndSlotsHaveTheirPicturesAndSounds) {
                             "menu",
                             "menu_close",
                             "avatar_signed_in",
-                            "avatar_signed_out"};
+                            "avatar_signed_out",
+                            "menu_bar",
+                            "field",
+                            "wide_login",
+                            "wide_logout",
+                            "wide_register",
+                            "gate_key",
+                            "gate_card"};
   for (const auto& name : bg) EXPECT_NE(Entry("sprites/bg/" + name + ".png"), nullptr) << name;
   for (const auto& name : ui) EXPECT_NE(Entry("sprites/ui/" + name + ".png"), nullptr) << name;
   for (const char* path :
@@ -368,7 +375,7 @@ TEST_F(ContentPack, ScorePanelsEndAtTheirRoundedEnds) {
 TEST_F(ContentPack, TintedPicturesAreWhiteShapes) {
   std::vector<std::string> tinted = {"sprites/ui/white.png"};
   for (const json& f : FilesOfKind("menu_icon")) tinted.push_back(f.value("path", ""));
-  EXPECT_EQ(tinted.size(), 5u);
+  EXPECT_EQ(tinted.size(), 6u);
   for (const std::string& rel : tinted) {
     Pixels px;
     ASSERT_TRUE(DecodePng(ReadBytes(root / rel), px)) << rel;

@@ -623,6 +623,68 @@ def account_avatar(signed_in):
                    meta={"note": "white shape, tinted by the menu"})
 
 
+# Account menu's forms: a white field, wide buttons in the pack's button style, the keys and the
+# card of the parents' gate. Each is drawn at the size it is shown, so nothing is stretched.
+FIELD_W, FIELD_H = 640, 124
+WIDE_W, WIDE_H = 460, 140
+WIDE_COLOURS = {
+    "login": ("#7BE36E", "#33B24A", "#1F7F33"),
+    "logout": CORAL,
+    "register": ("#8FD3FF", "#3DA5F4", "#1F6FB8"),
+}
+KEY = 136
+GATE_W, GATE_H = 1000, 660
+
+
+def field():
+    r = FIELD_H / 2 - 6
+    body = ('<rect x="4" y="8" width="{w}" height="{h}" rx="{r}" fill="#000000" opacity="0.12"/>'
+            '<rect x="4" y="4" width="{w}" height="{h}" rx="{r}" fill="#FFFFFF" stroke="#CFE3DE" '
+            'stroke-width="5"/>').format(w=FIELD_W - 8, h=FIELD_H - 12, r=r)
+    return Picture("sprites/ui/field.png", "menu_form", FIELD_W, FIELD_H,
+                   document(FIELD_W, FIELD_H, body))
+
+
+def wide_button(name):
+    light, mid, dark = WIDE_COLOURS[name]
+    w, h, r = WIDE_W - 12, WIDE_H - 22, (WIDE_H - 22) / 2
+    defs = linear("wfill", [(0, light), (1, mid)]) + blur_filter("wsh", 5)
+    body = ('<rect x="6" y="14" width="{w}" height="{h}" rx="{r}" fill="#000000" opacity="0.22" '
+            'filter="url(#wsh)"/>'
+            '<rect x="6" y="10" width="{w}" height="{h}" rx="{r}" fill="{dark}"/>'
+            '<rect x="6" y="4" width="{w}" height="{h}" rx="{r}" fill="url(#wfill)"/>'
+            '<rect x="14" y="12" width="{iw}" height="{ih}" rx="{ir}" fill="none" stroke="#FFFFFF" '
+            'stroke-opacity="0.8" stroke-width="5"/>'
+            '<rect x="40" y="14" width="{sw}" height="26" rx="13" fill="#FFFFFF" opacity="0.25"/>'
+            ).format(w=w, h=h, r=r, dark=dark, iw=w - 16, ih=h - 16, ir=r - 8, sw=w - 68)
+    return Picture("sprites/ui/wide_{}.png".format(name), "menu_form", WIDE_W, WIDE_H,
+                   document(WIDE_W, WIDE_H, body, defs), colors=256)
+
+
+def gate_key():
+    c, r = KEY / 2, KEY / 2 - 10
+    defs = linear("kfill", [(0, "#FFFFFF"), (1, "#E4F1EE")])
+    body = ('<circle cx="{c}" cy="{sy}" r="{r}" fill="#7FA9A0"/>'
+            '<circle cx="{c}" cy="{c}" r="{r}" fill="url(#kfill)" stroke="#BFD9D3" '
+            'stroke-width="4"/>').format(c=c, sy=c + 5, r=r)
+    return Picture("sprites/ui/gate_key.png", "menu_form", KEY, KEY,
+                   document(KEY, KEY, body, defs))
+
+
+def gate_card():
+    body = ('<rect x="10" y="18" width="{w}" height="{h}" rx="48" fill="#000000" opacity="0.2"/>'
+            '<rect x="10" y="10" width="{w}" height="{h}" rx="48" fill="#FFFDF7" stroke="#F5A000" '
+            'stroke-width="8"/>').format(w=GATE_W - 20, h=GATE_H - 30)
+    return Picture("sprites/ui/gate_card.png", "menu_form", GATE_W, GATE_H,
+                   document(GATE_W, GATE_H, body))
+
+
+def menu_bar():
+    body = '<rect x="0" y="0" width="600" height="150" rx="75" fill="#FFFFFF"/>'
+    return Picture("sprites/ui/menu_bar.png", "menu_icon", 600, 150, document(600, 150, body),
+                   meta={"note": "white shape, tinted by the menu"})
+
+
 # --- startup jingle --------------------------------------------------------------------------
 
 def jingle_sun():
@@ -707,6 +769,7 @@ def all_pictures(emoji):
     pics += [panel(0), panel(1), avatar(0, emoji), avatar(1, emoji), turn_marker(), white()]
     pics += [crown()] + [confetti(i) for i in range(CONFETTI_COUNT)]
     pics += [menu_icon(True), menu_icon(False), account_avatar(True), account_avatar(False)]
+    pics += [field(), gate_key(), gate_card(), menu_bar()] + [wide_button(n) for n in WIDE_COLOURS]
     pics += [jingle_sun(), jingle_rays(), jingle_sparkle()]
     pics += [jingle_letter(i) for i in range(len(TITLE))]
     return pics

@@ -1,0 +1,4 @@
+// Registration of the account menu's types.
+#pragma once
+
+void RegisterSettingsTypes();
