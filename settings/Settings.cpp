@@ -290,9 +290,15 @@ void Settings::ButtonLogoutHandler() {
   Tracker::Track(Tracker::Action::SETTINGS_LOGOUT);
 }
 
+std::string Settings::vilmoUrl() const {
+  if (!vilmoUrl_.empty() || !client_) return vilmoUrl_;
+  return client_->RegistrationUrl();
+}
+
 void Settings::ButtonRegisterHandler() {
   std::string error;
-  if (!engine::Engine::Current().services().browser().Open(vilmoUrl_, &error))
+  // The opener takes only absolute http and https addresses; anything else is refused there.
+  if (!engine::Engine::Current().services().browser().Open(vilmoUrl(), &error))
     engine::Log::Warning("The portal's registration page could not be opened: " + error);
   Tracker::Track(Tracker::Action::SETTINGS_REGISTER);
 }

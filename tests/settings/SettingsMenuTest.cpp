@@ -436,7 +436,7 @@ TEST_F(SettingsTest, RegistrationOpensThePortalOnlyPastTheParentsGate) {
   key(answer / 10);
   key(answer % 10);
   EXPECT_FALSE(gate->isOpen());
-  EXPECT_EQ(opened, std::vector<std::string>{Settings::instance->vilmoUrl()});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://127.0.0.1:8443/register"});
   EXPECT_EQ(Actions().back(), "SettingsRegister");
   EXPECT_EQ(Settings::instance->statusMenu(), Settings::StatusMenu::OPENED);
 }

@@ -84,6 +84,7 @@ class FakeClient final : public Tovana::Settings::SignInClient {
   Cred Credentials() const override { return signedIn; }
   void SetCredentials(Cred c) override { signedIn = std::move(c); }
   bool HasTokenService() const override { return hasService; }
+  std::string RegistrationUrl() const override { return "https://127.0.0.1:8443/register"; }
   void CreateToken(std::string uuid) override { requests.push_back("CreateToken " + uuid); }
   void GetStatus(std::string t) override { requests.push_back("GetStatus " + t); }
   void Login(Cred c, std::string t) override {
