@@ -89,6 +89,9 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
     engine::Log::Error("--screenshot needs the desktop window; the browser build has none.");
     return 2;
   }
+  // What the system asks of the platform: the browser's build (no account menu, the page as
+  // the web container).
+  engine::Application::SetPlatform(engine::Platform::Web);
   std::string error;
   std::unique_ptr<engine::web::WebCanvas> canvas = engine::web::WebCanvas::Create({}, &error);
   if (!canvas) {

@@ -15,8 +15,9 @@ void Jingle::OnCreate() {
 }
 
 void Jingle::OnFirstFrame() {
-  bool play = playback == Playback::ALWAYS ||
-              (playback == Playback::DEFAULT && engine::Application::platform() != engine::Platform::Editor);
+  bool play =
+      playback == Playback::ALWAYS || (playback == Playback::DEFAULT &&
+                                       engine::Application::platform() != engine::Platform::Editor);
   if (play)
     Invoke("PlayAfterDelay", 0.1f);
   else
@@ -25,11 +26,13 @@ void Jingle::OnFirstFrame() {
 
 void Jingle::OnFrame() {
   using engine::Input;
-  bool skip;
-  if (engine::Application::isMobile())
-    skip = Input::touchCount() > 0 && Input::GetTouch(0).phase == engine::TouchPhase::Ended;
-  else
-    skip = Input::GetMouseButtonUp(0) || Input::GetKeyUp(engine::Key::Space);
+  // A lifted finger skips everywhere: a touch screen on a desktop or in a browser reports a touch
+  // as a touch only, never also as a mouse button.
+  const bool lifted =
+      Input::touchCount() > 0 && Input::GetTouch(0).phase == engine::TouchPhase::Ended;
+  bool skip = lifted;
+  if (!engine::Application::isMobile())
+    skip = skip || Input::GetMouseButtonUp(0) || Input::GetKeyUp(engine::Key::Space);
   if (skip) StopAnimation();
 }
 

@@ -18,10 +18,13 @@ packages+=(
   librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
   espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools
 )
-# The browser build (scripts/web-build.sh), which the test suite builds and runs under node.
-packages+=(emscripten node-acorn)
-# npm modules of the content pack: a machine may already have node with its own npm (not
-# Debian's packages, which would then conflict); Debian's are installed only when npm is missing.
+# The browser build (scripts/web-build.sh), which the test suite builds and runs under node and
+# in Debian's chromium (the browser tests' npm module, playwright-core, drives it; never a
+# downloaded browser).
+packages+=(emscripten node-acorn chromium)
+# npm modules of the content pack and the browser tests: a machine may already have node with
+# its own npm (not Debian's packages, which would then conflict); Debian's are installed only
+# when npm is missing.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 "$here/scripts/install-packages.sh" "${packages[@]}"

@@ -33,6 +33,11 @@
     return document.getElementById(id);
   }
 
+  // The start's steps on the page's clock (performance.getEntriesByType('mark')).
+  function mark(name) {
+    if (window.performance && performance.mark) performance.mark(name);
+  }
+
   // ---- Calls into the program ----
 
   // The object that takes an operation now: SoundMute goes to the startup scene's object until
@@ -80,6 +85,7 @@
   // ---- What the program calls on the page ----
 
   window.VeltAppReady = function () {
+    mark('pairs-ready');
     setStage('startup');
     $('loading').hidden = true;
   };
@@ -280,12 +286,14 @@
         console.warn('No session from the portal: ' + e.message);
         session.config = '';
       }).then(function () {
+        mark('pairs-session');
         showAccount();
         Module.removeRunDependency('container-session');
       });
     }],
     // The first frames follow the runtime's start at once; VeltAppReady may come later.
     onRuntimeInitialized: function () {
+      mark('pairs-runtime');
       requestAnimationFrame(function () {
         requestAnimationFrame(function () {
           $('loading').hidden = true;

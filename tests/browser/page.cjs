@@ -73,6 +73,16 @@ async function main() {
       h.assertEqual(consoleLines.errors, [], 'page errors');
     }],
 
+    ['a tap on the startup screen skips the jingle', async () => {
+      await openGame(page, portal);
+      await waitForScene(page, '0 Startup');
+      await page.waitForTimeout(300);
+      const box = await page.locator('#canvas').boundingBox();
+      await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+      // The jingle itself lasts more than three seconds.
+      await waitForScene(page, '1 Home', 1500);
+    }],
+
     ['the canvas is drawn at the device\'s pixel ratio and follows a resize', async () => {
       const size = () => page.evaluate(() => {
         const c = document.getElementById('canvas');
@@ -97,6 +107,18 @@ async function main() {
       h.assert(names.length > 0, 'the home scene has objects');
       const settings = names.filter((n) => /setting|login|account/i.test(n));
       h.assertEqual(settings, [], 'settings objects in the home scene');
+    }],
+
+    ['a call of the page reaches the scene at once, also on a still screen', async () => {
+      await waitForScene(page, '1 Home');
+      // The menu stands still: nothing steps the engine but the call itself.
+      await page.waitForTimeout(1500);
+      consoleLines.clear();
+      const taken = await page.evaluate(() => Module.ccall('pairs_page_call', 'number',
+          ['string', 'string', 'string'], ['Nobody Here', 'SoundMute', 'true']));
+      h.assertEqual(taken, 1, 'taken');
+      await h.waitFor('the call in the scene', async () =>
+        consoleLines.has('SoundMute on \'Nobody Here\''), 1000);
     }],
 
     ['a whole two-player game played by taps on the canvas reaches the result screen',

@@ -3,6 +3,7 @@
 # unless one is running already, and exports where it is for the game:
 #   PAIRS_PORTAL_URL  https://127.0.0.1:PORT (REST services under /rest/, registration /register)
 #   PAIRS_PORTAL_CA   the CA file that verifies it
+# With PAIRS_PORTAL_WEB naming a folder, a portal it starts serves that folder under /web/.
 # portal_stop, when the game has ended, stops it once no other game started by ./play uses it.
 
 portal_dir="${XDG_DATA_HOME:-$HOME/.local/share}/pairs/devportal"
@@ -39,11 +40,17 @@ portal_start() {
 
   if portal_pid="$(portal_running_pid)"; then
     PAIRS_PORTAL_URL="$(cat "$portal_dir/serve.url")"
+    if [ -n "${PAIRS_PORTAL_WEB:-}" ] &&
+      ! tr '\0' ' ' <"/proc/$portal_pid/cmdline" | grep -qF -- "--web $PAIRS_PORTAL_WEB"; then
+      echo "play: the running portal (of another game) does not serve the browser build;" \
+        "end that game first" >&2
+    fi
   else
     : >"$portal_dir/serve.out"
     # A session of its own: a Ctrl-C for the game does not reach a portal other games may share.
     setsid "$portal_program" serve --db "$portal_dir/portal.db" --cert "$portal_dir/cert" \
-      --port 0 >"$portal_dir/serve.out" 2>>"$portal_dir/serve.log" </dev/null 8>&- &
+      --port 0 ${PAIRS_PORTAL_WEB:+--web "$PAIRS_PORTAL_WEB"} \
+      >"$portal_dir/serve.out" 2>>"$portal_dir/serve.log" </dev/null 8>&- &
     portal_pid=$!
     local line="" i
     for ((i = 0; i < 200; ++i)); do

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/backend/web/WebServices.h"
 #include "engine/core/Log.h"
 
 // clang-format off
@@ -322,6 +323,9 @@ HostEvents WebCanvas::Poll(InputFrame& f) {
     Log::Warning("The browser took the game's WebGL context away; nothing is drawn from now on.");
   }
   contextLost_ = lost;
+  // The page's calls and the browser's answers come between frames; on a still screen nothing
+  // else would step the frame that delivers them (it is drawn again, at the cost of one picture).
+  if (TakePageWork()) events.redrawNeeded = true;
   return events;
 }
 

@@ -39,7 +39,9 @@ class WebCanvas final : public Host {
   // reported Began now and Ended in the next frame. A touch never also arrives as a mouse press.
   // Escape (and the browser's back key where the device has one) is the engine's Escape. Keys
   // typed into one of the page's own controls (a field or button of a form) stay the page's.
-  // A page that is not visible (another tab, a minimised window) reads as hidden.
+  // A page that is not visible (another tab, a minimised window) reads as hidden. Work the page
+  // handed over since the last poll (its calls, the browser's answers; see TakePageWork) asks
+  // for a frame as a redraw, so that a still screen delivers it.
   HostEvents Poll(InputFrame& input) override;
   bool HasDisplay() const override { return true; }
 

@@ -92,6 +92,8 @@ namespace engine::web {
 
 namespace {
 
+bool gPageWork = false;
+
 // Texts made by the page's script for the program: a malloc'd UTF-8 copy, or null. Taken over
 // here so they are freed however the caller leaves.
 std::string TakePageText(char* text) {
@@ -131,6 +133,7 @@ struct FetchHttpClient::Transfer {
   static void Done(emscripten_fetch_t* fetch) {
     std::unique_ptr<Transfer> t(static_cast<Transfer*>(fetch->userData));
     if (t->client) {
+      gPageWork = true;
       auto& live = t->client->transfers_;
       live.erase(std::remove(live.begin(), live.end(), t.get()), live.end());
       t->exchange->Finish(ResponseOf(*fetch));
@@ -320,6 +323,8 @@ std::string PageContainer::CallPage(std::string_view function, std::string_view 
 
 // ---- The page's calls ----
 
+bool TakePageWork() { return std::exchange(gPageWork, false); }
+
 namespace {
 
 // Longer names or arguments are no call the program knows.
@@ -352,6 +357,7 @@ ScopedWebServices::ScopedWebServices(Services& services) : services_(services) {
   std::vector<PageCall> early = std::move(inbox.early);
   inbox.early.clear();
   for (PageCall& call : early) services_.ReceivePageCall(std::move(call));
+  if (!early.empty()) gPageWork = true;
 }
 
 ScopedWebServices::~ScopedWebServices() {
@@ -384,6 +390,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pairs_page_call(const char* object, const ch
   auto& inbox = Inbox();
   if (inbox.services) {
     inbox.services->ReceivePageCall(std::move(call));
+    engine::web::gPageWork = true;
     return 1;
   }
   if (inbox.early.size() >= engine::web::kMaxEarlyPageCalls) {

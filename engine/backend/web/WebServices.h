@@ -81,6 +81,11 @@ class ScopedWebServices final {
   Services& services_;
 };
 
+// Whether the page has handed the program work since the last ask: a call of the page into the
+// program, or the browser's answer to a request. A still screen steps no frames, so the canvas
+// wakes the frame loop for this work when it polls: the frame that follows delivers it.
+bool TakePageWork();
+
 // How many page calls are kept before the program takes them; a call beyond that is refused
 // with a console message.
 inline constexpr std::size_t kMaxEarlyPageCalls = 64;
