@@ -38,9 +38,9 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   Sprites sprites;
   Colors colors;
 
-  // The REST client the controller reads and drives; none: nothing is requested.
-  static void SetClient(SignInClient* client) { client_ = client; }
-  static SignInClient* Client() { return client_; }
+  // The REST client the controller reads and drives: the program's (RestClientLink) unless
+  // another is installed; none puts the program's back.
+  static void SetClient(SignInClient* client);
 
   void Show();
   void Hide();
@@ -100,7 +100,7 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   // this controller's frame, so Enter is recognised by the field it was typed into.
   engine::Ref<engine::Component> typingIn_;
 
-  static inline SignInClient* client_ = nullptr;
+  static SignInClient* client_;
 };
 
 }  // namespace Tovana::Settings
