@@ -3,6 +3,7 @@
 // taps and typed text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -27,29 +28,6 @@ using Tovana::Network::RestAPI;
 
 constexpr const char* kPassword = "tajne-heslo-7";
 
-// The program's content pack with the integration host (and its REST client) in the home scene,
-// where the program's build puts it.
-void MakeContentWithHost(const testsupport::TempContent& dir) {
-  namespace fs = std::filesystem;
-  const fs::path pack = testsupport::ContentDir();
-  for (const auto& entry : fs::directory_iterator(pack)) {
-    if (entry.path().filename() == "scenes") continue;
-    fs::create_directory_symlink(fs::absolute(entry.path()),
-                                 fs::path(dir.dir()) / entry.path().filename());
-  }
-  const auto host = nlohmann::json::parse(nettest::HomeSceneJson({}))["objects"][0];
-  for (const auto& scene : fs::directory_iterator(pack / "scenes")) {
-    std::ifstream in(scene.path());
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (scene.path().filename() == "1 Home.json") {
-      auto j = nlohmann::json::parse(text);
-      j["objects"].push_back(host);
-      text = j.dump();
-    }
-    dir.Write("scenes/" + scene.path().filename().string(), text);
-  }
-}
-
 class SettingsPortalTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,7 +36,8 @@ class SettingsPortalTest : public ::testing::Test {
     ASSERT_TRUE(portal_) << error;
     ASSERT_TRUE(portal_->addUser("demo", kPassword));
     control_ = std::make_unique<devportal::testing::HttpsClient>(portal_->url(), portal_->caFile());
-    MakeContentWithHost(content_);
+    MakeContentWithHost(content_, nlohmann::json::parse(nettest::HomeSceneJson({}))["objects"][0],
+                        false);
   }
   void TearDown() override {
     h_.reset();
