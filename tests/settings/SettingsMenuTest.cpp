@@ -441,5 +441,28 @@ TEST_F(SettingsTest, RegistrationOpensThePortalOnlyPastTheParentsGate) {
   EXPECT_EQ(Settings::instance->statusMenu(), Settings::StatusMenu::OPENED);
 }
 
+// ---- size of what a finger taps ------------------------------------------------------------
+
+// On a phone held sideways the screen is about 65 mm high and shows the 1000 canvas units of the
+// menu's height (wider phones show more to the sides, not more height): 9 mm are 139 units.
+TEST_F(SettingsTest, EveryTouchTargetIsAtLeastNineMillimetresOnAPhone) {
+  StartSignedOut();
+  constexpr float kPhoneHeightMm = 65;
+  constexpr float kCanvasHeight = 1000;
+  const float minUnits = 9 / kPhoneHeightMm * kCanvasHeight;
+  std::vector<engine::Component*> tappable;
+  for (auto* b : Menu()->GetComponentsInChildren<engine::Button>(true)) tappable.push_back(b);
+  for (auto* f : Menu()->GetComponentsInChildren<engine::InputField>(true)) tappable.push_back(f);
+  ASSERT_FALSE(tappable.empty());
+  for (engine::Component* c : tappable) {
+    auto* rect = c->object()->GetComponent<engine::UIRect>();
+    ASSERT_NE(rect, nullptr) << c->object()->name();
+    // World units back to canvas units (the menu's canvas is scaled by 0.01).
+    const engine::Vec3 scale = c->transform().lossyScale();
+    EXPECT_GE(rect->size().x * scale.x / 0.01f, minUnits) << c->object()->name();
+    EXPECT_GE(rect->size().y * scale.y / 0.01f, minUnits) << c->object()->name();
+  }
+}
+
 }  // namespace
 }  // namespace settingstest
