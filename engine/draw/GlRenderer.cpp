@@ -143,10 +143,15 @@ struct GlRenderer::Impl {
     std::uint64_t uploadedVersion = 0;
     bool placed = false;
     bool tooLarge = false;
+    bool opaque = false;  // every pixel uploaded last had full alpha
   };
 
+  // Quads in a run with one texture and one blend state. Opaque quads are drawn without
+  // blending: the result is the same pixels (full alpha replaces what lies beneath), and a
+  // software rasteriser saves reading back the frame under every covered pixel.
   struct Batch {
     GLuint texture;
+    bool blend;
     int firstVertex;
     int quads;
   };
@@ -229,6 +234,8 @@ struct GlRenderer::Impl {
   }
 
   void Upload(Entry& e, const Texture& t) {
+    const std::vector<Color32>& source = t.GetPixels();
+    e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
     if (e.page >= 0) {
       std::vector<Color32> pixels = PaddedPixels(t, kAtlasPadding);
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
@@ -390,19 +397,20 @@ struct GlRenderer::Impl {
     }
   }
 
-  void Emit(GLuint texture, const Vertex (&quad)[4]) {
-    if (batches.empty() || batches.back().texture != texture ||
+  void Emit(GLuint texture, bool blend, const Vertex (&quad)[4]) {
+    if (batches.empty() || batches.back().texture != texture || batches.back().blend != blend ||
         batches.back().quads >= kMaxQuadsPerBatch) {
-      batches.push_back({texture, static_cast<int>(vertices.size()), 0});
+      batches.push_back({texture, blend, static_cast<int>(vertices.size()), 0});
     }
     vertices.insert(vertices.end(), quad, quad + 4);
     ++batches.back().quads;
     ++stats.quads;
+    if (!blend) ++stats.opaqueQuads;
   }
 
   // Four corners of a local rectangle through the matrix, with their texture coordinates.
-  void EmitRect(GLuint texture, const Mat4& m, float x0, float y0, float x1, float y1, float u0,
-                float v0, float u1, float v1, Color32 c) {
+  void EmitRect(GLuint texture, bool blend, const Mat4& m, float x0, float y0, float x1, float y1,
+                float u0, float v0, float u1, float v1, Color32 c) {
     Vertex quad[4];
     const float xs[4] = {x0, x1, x1, x0};
     const float ys[4] = {y0, y0, y1, y1};
@@ -412,7 +420,7 @@ struct GlRenderer::Impl {
       Vec3 p = m.TransformPoint({xs[i], ys[i], 0});
       quad[i] = {p.x, p.y, us[i], vs[i], c.r, c.g, c.b, c.a};
     }
-    Emit(texture, quad);
+    Emit(texture, blend, quad);
   }
 
   // The white pixel to draw a solid rectangle with: the current batch's page if it has one.
@@ -442,7 +450,7 @@ struct GlRenderer::Impl {
       GLuint texture;
       float u, v;
       WhiteFor(texture, u, v);
-      EmitRect(texture, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
+      EmitRect(texture, tint.a != 255, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
       return;
     }
     if (q.texture->empty()) return;
@@ -468,7 +476,7 @@ struct GlRenderer::Impl {
       v0 = sv0 * ih;
       v1 = sv1 * ih;
     }
-    EmitRect(texture, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
+    EmitRect(texture, tint.a != 255 || !e.opaque, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
   }
 
   GLuint OwnTextureFor(const std::shared_ptr<Texture>& t) {
@@ -502,7 +510,7 @@ struct GlRenderer::Impl {
       if (image.page < 0) continue;
       GlyphImage img = image;  // the reference ends with the next glyph
       GLuint texture = OwnTextureFor(font.pages()[static_cast<std::size_t>(img.page)]);
-      EmitRect(texture, td.matrix, g.x + img.left * k, g.baseline + img.bottom * k,
+      EmitRect(texture, true, td.matrix, g.x + img.left * k, g.baseline + img.bottom * k,
                g.x + img.right * k, g.baseline + img.top * k, img.uv.xMin(), img.uv.yMin(),
                img.uv.xMax(), img.uv.yMax(), tint);
     }
@@ -606,8 +614,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   glClear(GL_COLOR_BUFFER_BIT);
 
   if (!m.vertices.empty()) {
-    glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = !m.batches.front().blend;  // so that the first batch sets it
     glUseProgram(m.program);
     Mat4 vp = list.camera.ViewProjection(widthPx, heightPx);
     glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
@@ -631,6 +639,14 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
                             at(offsetof(Vertex, u)));
       glVertexAttribPointer(shaders::kColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                             at(offsetof(Vertex, r)));
+      if (b.blend != blending) {
+        if (b.blend) {
+          glEnable(GL_BLEND);
+        } else {
+          glDisable(GL_BLEND);
+        }
+        blending = b.blend;
+      }
       glBindTexture(GL_TEXTURE_2D, b.texture);
       glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT, nullptr);
       ++m.stats.drawCalls;

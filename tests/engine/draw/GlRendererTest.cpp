@@ -153,6 +153,39 @@ TEST_F(GlRendererTest, TintAndAlphaBlendOverWhatIsBelow) {
   EXPECT_EQ(Stats().quads, 6);  // the invisible one is skipped
 }
 
+TEST_F(GlRendererTest, OnlyFullyOpaqueQuadsSkipBlendingAndLookTheSame) {
+  list.camera.clearColor = Color::White();
+  auto opaque = Solid(4, 4, kBlue);
+  auto holed = Solid(4, 4, kBlue);
+  holed->SetPixel(0, 0, {0, 0, 0, 0});
+  holed->Apply();
+  list.AddQuad(QuadOver(opaque, {0, 0, 40, 40}), 0, 0);                         // opaque
+  list.AddQuad(QuadOver(opaque, {10, 10, 20, 20}, Color(1, 0, 0)), 0, 0);       // opaque, over it
+  list.AddQuad(QuadOver(opaque, {40, 0, 40, 40}, Color(1, 1, 1, 0.5f)), 0, 0);  // half alpha
+  list.AddQuad(QuadOver(holed, {80, 0, 40, 40}), 0, 0);                         // one clear pixel
+  list.AddQuad(QuadOver(nullptr, {120, 0, 40, 40}, Color(0, 1, 0)), 0, 0);      // solid colour
+  list.AddQuad(QuadOver(nullptr, {120, 40, 40, 40}, Color(0, 1, 0, 0.5f)), 0, 0);  // half solid
+  Render();
+  EXPECT_EQ(Stats().quads, 6);
+  EXPECT_EQ(Stats().opaqueQuads, 3);
+  EXPECT_TRUE(Near(At(5, 5), kBlue));
+  EXPECT_TRUE(Near(At(20, 20), kBlack)) << "blue tinted red is black, whatever lies below";
+  EXPECT_TRUE(Near(At(60, 20), {127, 127, 255}));
+  EXPECT_TRUE(Near(At(82, 2), kWhite)) << "the clear pixel still shows what is below";
+  EXPECT_TRUE(Near(At(140, 20), kGreen));
+  EXPECT_TRUE(Near(At(140, 60), {127, 255, 127}));
+
+  // A picture that loses its full alpha blends again from its next upload.
+  opaque->SetPixels(std::vector<Color32>(16, {0, 0, 255, 0}));
+  opaque->Apply();
+  list.Clear();
+  list.camera.clearColor = Color::White();
+  list.AddQuad(QuadOver(opaque, {0, 0, 40, 40}), 0, 0);
+  Render();
+  EXPECT_EQ(Stats().opaqueQuads, 0);
+  EXPECT_TRUE(Near(At(20, 20), kWhite));
+}
+
 TEST_F(GlRendererTest, AtlasNeighboursDoNotBleedIntoEachOther) {
   // Small pictures packed side by side, each drawn ten times enlarged: the pixels at a quad's
   // very edge sample next to the picture's border and must still show its own colour.
