@@ -8,12 +8,12 @@
 namespace Tovana::Settings {
 
 void MenuPlacer::OnCreate() {
+  // The web page handles accounts: the browser build has no trace of the menu.
   if (engine::Application::platform() == engine::Platform::Web) {
-    // The hosting web page handles accounts: no trace of the menu there.
     engine::World::Current().Destroy(object());
     return;
   }
-  // A menu made on an earlier visit stays the one.
+  // A menu already made on an earlier visit stays the one.
   if (Settings::instance || !menu) return;
   engine::World::Current().Instantiate(*menu);
 }

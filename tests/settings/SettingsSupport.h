@@ -208,6 +208,8 @@ class SettingsTest : public ::testing::Test {
     ASSERT_TRUE(h_->Until([&] { return h_->Scene() == "1 Home"; }, 2));
     h_->Seconds(1.5f);
     ASSERT_TRUE(Settings::instance);
+    // The host's "HomeOpen" of the arrival is not the menu's.
+    analytics_->Clear();
     for (SType t : {SType::MENU_OPEN, SType::MENU_CLOSE, SType::TOKEN, SType::LOGIN_AUTO,
                     SType::LOGIN_MANUAL, SType::LOGOUT})
       Tovana::Settings::Events::SettingsEvent::AddEventListener(
