@@ -57,8 +57,8 @@ const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const
 
 // Moves the focus over the targets and chooses, once per frame after the pointer dispatch.
 // - Hidden at first. The first press of an arrow key, Return or Space shows the ring, on the
-//   target the focus had before when it is still there, else on the first in reading order (the
-//   leftmost of the top row); that press does nothing more.
+//   target the focus had before when it is still there, else on the one nearest the screen's
+//   centre (a menu's main action); that press does nothing more.
 // - While shown, an arrow moves the focus to FocusNeighbour in that direction, so a grid is
 //   walked along its rows and columns over the gaps of removed cards; with none that way the
 //   focus stays.
