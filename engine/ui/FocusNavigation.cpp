@@ -162,17 +162,28 @@ void WalkWidgets(const World& world, const Camera& cam, SceneObject* o,
     WalkWidgets(world, cam, child->object(), out);
 }
 
-// Reading order: the top row (targets reaching above the centre of the highest one), leftmost.
+// Where the focus starts on a screen: among the biggest targets (at least four fifths of the
+// biggest one's area: the play button before the small menu buttons in a corner, any card of a
+// table however it lies turned), the first in reading order: the top row (those reaching above
+// the centre of the highest one), leftmost.
 const FocusTarget* First(const std::vector<FocusTarget>& targets) {
-  if (targets.empty()) return nullptr;
-  const FocusTarget* top = &targets[0];
+  constexpr float kBigShare = 0.8f;
+  float biggest = 0;
   for (const FocusTarget& t : targets)
-    if (t.screenRect.yMax() > top->screenRect.yMax()) top = &t;
+    biggest = std::max(biggest, t.screenRect.width * t.screenRect.height);
+  std::vector<const FocusTarget*> big;
+  for (const FocusTarget& t : targets)
+    if (t.screenRect.width * t.screenRect.height >= kBigShare * biggest) big.push_back(&t);
+  if (big.empty()) return nullptr;
+  const FocusTarget* top = big[0];
+  for (const FocusTarget* t : big)
+    if (t->screenRect.yMax() > top->screenRect.yMax()) top = t;
   const float rowLine = top->screenRect.center().y;
   const FocusTarget* best = nullptr;
-  for (const FocusTarget& t : targets)
-    if (t.screenRect.yMax() >= rowLine && (!best || t.screenRect.xMin() < best->screenRect.xMin()))
-      best = &t;
+  for (const FocusTarget* t : big)
+    if (t->screenRect.yMax() >= rowLine &&
+        (!best || t->screenRect.xMin() < best->screenRect.xMin()))
+      best = t;
   return best;
 }
 

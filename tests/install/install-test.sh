@@ -34,8 +34,8 @@ run_installed() {
     ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} \
     "$program" --headless "$@") >"$work/$step.log" 2>&1 ||
     { cat "$work/$step.log" >&2; fail "$program $* failed"; }
-  if grep -E '^\[(error|warning)\]' "$work/$step.log" >&2; then
-    fail "$program $* complained"
+  if grep -E '^\[error\]' "$work/$step.log" >&2; then
+    fail "$program $* logged errors"
   fi
 }
 

@@ -65,17 +65,19 @@ class FocusTest : public UiTest {
 TEST_F(FocusTest, TheRingComesWithTheFirstKeyAndGoesWithThePointer) {
   MakeButton("Left", {-200, 0}, {100, 80});
   Button* right = MakeButton("Right", {200, 0}, {100, 80});
+  MakeButton("SmallInTheCorner", {-360, 260}, {40, 40});
   Frame();
   EXPECT_FALSE(focus().shown());
   EXPECT_EQ(RingQuads(), 0u);
 
-  // The first press only shows where the focus is: the top row's leftmost, nothing clicked.
+  // The first press only shows where the focus is: of the biggest, the top row's leftmost;
+  // nothing is clicked.
   const std::uint64_t before = world().changes().Value();
   Press(Key::Return);
   EXPECT_TRUE(focus().shown());
   EXPECT_NE(world().changes().Value(), before) << "the ring must be drawn";
   EXPECT_EQ(Focused()->name(), "Left");
-  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(RingQuads(), 8u);
 
   Press(Key::Right);
@@ -94,9 +96,9 @@ TEST_F(FocusTest, TheRingComesWithTheFirstKeyAndGoesWithThePointer) {
   Click(Px(0, 250));
   EXPECT_FALSE(focus().shown());
   Press(Key::Space);
-  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0, 0}));
   Press(Key::Space);
-  EXPECT_EQ(clicks, (std::vector<int>{0, 1}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(FocusTest, ReturnPressesAndItsReleaseClicksAsAPointerDoes) {
