@@ -90,8 +90,6 @@ class FocusNavigator final {
   bool shown() const { return shown_; }
   // The target the focus is on as last measured (its object null when there is none).
   const FocusTarget& focused() const { return focused_; }
-  // Hidden, on nothing, no press held.
-  void Reset();
 
  private:
   void Handle(World& world, PointerDispatcher& pointer);
