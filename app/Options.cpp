@@ -44,7 +44,8 @@ std::string UsageText() {
          "  --autoplay              a built-in player plays through input\n"
          "  --players 1|2           the autoplayer's choice of players\n"
          "  --table 0|1|2           the autoplayer's choice of table size\n"
-         "  --games N               games the autoplayer plays before it exits (default 1)\n"
+         "  --games N               games the autoplayer plays before it exits (default 1)\n" +
+         Tovana::Network::DeploymentUsageText() +
          "  --help                  this text\n";
 }
 
@@ -100,6 +101,8 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
         return error = error.empty() ? "--table takes 0, 1 or 2" : error, false;
     } else if (a == "--games") {
       if (!value(v) || !Number(v, o.games) || o.games < 1) return error = error.empty() ? "--games needs a positive number" : error, false;
+    } else if (Tovana::Network::IsDeploymentOption(a)) {
+      if (!value(v) || !Tovana::Network::ApplyDeploymentOption(a, v, o.deployment, &error)) return false;
     } else {
       error = "unknown option: " + a;
       return false;

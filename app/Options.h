@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "network/Deployment.h"
+
 struct ProgramOptions {
   bool headless = false;
   std::uint32_t seed = 0;
@@ -22,6 +24,8 @@ struct ProgramOptions {
   int players = 0;  // 0: the autoplayer picks
   int table = -1;   // -1: the autoplayer picks
   int games = 1;
+  // The deployment file and the options over it and over the host's scene fields.
+  Tovana::Network::DeploymentOptions deployment;
 };
 
 // Parses the arguments (without the program name). False with a message for bad input.

@@ -12,6 +12,7 @@
 #if PAIRS_HAVE_WEB
 #include "app/Web.h"
 #endif
+#include "app/NetworkSetup.h"
 #include "app/SystemSetup.h"
 #include "engine/backend/headless/Headless.h"
 #include "engine/core/Log.h"
@@ -66,6 +67,9 @@ int RunProgram(const ProgramOptions& o) {
   eo.seed = o.seedGiven ? o.seed : static_cast<std::uint32_t>(std::random_device{}());
   eo.buildList = BuildList();
   engine::Engine engine(eo);
+  const Tovana::Network::Deployment deployment = InstallDeployment(engine, o, eo.contentDir);
+  // A window run keeps the user's data; headless and picture runs leave the user's folders alone.
+  if (!o.headless && o.screenshotFile.empty()) InstallUserStores(engine, deployment);
   if (!SetUpSystem(engine, o)) return 1;
   if (o.headless) return RunHeadless(engine, o);
 #if PAIRS_HAVE_WEB

@@ -1,28 +1,36 @@
 // Registration of the system's types and the first scene.
 #include "app/SystemSetup.h"
 
+#include "app/RestSignInClient.h"
 #include "engine/core/Log.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Graphic.h"
 #include "flow/Register.h"
 #include "flow/VeltPlayerApp.h"
 #include "game/Register.h"
+#include "integration/Register.h"
 #include "settings/Register.h"
+#include "settings/Settings.h"
 #include "toolkit/Register.h"
 
 void RegisterSystem(engine::Engine& engine) {
-  engine::SortingLayers::Set({"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
+  engine::SortingLayers::Set(
+      {"Default", "Background", "Table", "Cards", "CardsFlipping", "UI", "Overlay"});
   // The reading face of the pack, for any text that names no font of its own.
   engine::Text::SetDefaultFont("fonts/Andika-Regular.ttf");
   RegisterToolkitTypes();
   RegisterGameTypes();
   RegisterFlowTypes();
+  RegisterIntegrationTypes();
   RegisterSettingsTypes();
   VeltPlayerApp::InstallHooks(engine.world().scenes());
 }
 
 bool SetUpSystem(engine::Engine& engine, const ProgramOptions& o) {
   RegisterSystem(engine);
+  // The account menu drives the REST client's token service (tests give it their own client).
+  static RestSignInClient restClient;
+  Tovana::Settings::Settings::SetClient(&restClient);
   auto& scenes = engine.world().scenes();
   if (!o.scene.empty()) {
     if (!scenes.IsInBuild(o.scene)) {

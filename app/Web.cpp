@@ -9,9 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/LoopHooks.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/backend/web/WebCanvas.h"
 #include "engine/backend/web/WebServices.h"
 #include "engine/core/Log.h"
@@ -79,6 +81,34 @@ class PageRelayHook final : public engine::FrameHook {
   engine::InputFrame wanted_;
 };
 
+// Opens the browser's sound once the first picture is shown: making its audio context takes tens
+// of milliseconds, and the browser keeps it silent until the first tap anyway. The master volume
+// set so far holds on it, and sources that started playing before start again on it.
+class OpenAudioAfterFirstFrame final : public engine::FrameHook {
+ public:
+  void AfterStep(engine::FrameContext& frame) override {
+    // A first frame that was not drawn (a page in the background) waits no longer than this.
+    if (frame.frame >= 2) Open(frame.engine);
+  }
+  void AfterPresent(engine::FrameContext& frame) override { Open(frame.engine); }
+
+ private:
+  void Open(engine::Engine& engine) {
+    if (opened_) return;
+    opened_ = true;
+    std::vector<engine::AudioSource*> playing;
+    for (engine::AudioSource* s : engine.world().FindAll<engine::AudioSource>(true)) {
+      if (s->isPlaying()) playing.push_back(s);
+    }
+    const float volume = engine.services().volume().Get();
+    // The browser keeps its sound suspended until the first tap or key; OpenAL resumes it then.
+    engine.SetAudioDevice(engine::OpenAudioOutput());
+    engine.services().volume().Set(volume);
+    for (engine::AudioSource* s : playing) s->Play();
+  }
+  bool opened_ = false;
+};
+
 // The running engine, for the page's questions below; none before RunWeb starts the frames.
 engine::Engine* gRunning = nullptr;
 
@@ -102,11 +132,6 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
   engine::Log::Info(engine::Format("Canvas of {0}x{1} pixels, drawn with {2}", canvas->widthPx(),
                                    canvas->heightPx(), canvas->glDescription()));
   engine::Screen::SetSize(canvas->widthPx(), canvas->heightPx());
-  // The browser keeps its sound suspended until the first tap or key; OpenAL resumes it then.
-  // The master volume set so far holds on the new device.
-  const float volume = engine.services().volume().Get();
-  engine.SetAudioDevice(engine::OpenAudioOutput());
-  engine.services().volume().Set(volume);
   // Fetch, local storage and the page's calls; calls the page made while the program was
   // loading reach the scene with the first frame.
   engine::web::ScopedWebServices services(engine.services());
@@ -128,6 +153,8 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
   }
   StartupFigures figures;
   loop.AddHook(figures);
+  OpenAudioAfterFirstFrame audio;
+  loop.AddHook(audio);
   engine::web::RunMainLoop([&loop]() -> std::optional<int> {
     loop.RunFrame();
     if (loop.finished()) return loop.exitCode();

@@ -83,12 +83,13 @@ void Vilmo::ApplyDeployment() {
   if (!client) return;
   if (d.server) client->serverMobileEditor = *d.server;
   if (d.uuid) client->uuidEditor = *d.uuid;
-  // Requests to no host would each fail; the services stay off instead, and say why once.
+  // Requests to no host would each fail; the services stay off instead, and say why once. A
+  // deployment without hosts is an offline one, not a fault.
   if (networkServicesEditor == NetworkServicesStatus::ENABLED &&
       platformEditor == TargetPlatform::MOBILE) {
     const bool test = client->serverMobileEditor == RestAPI::TargetServer::TEST;
     if ((test ? d.testHost : d.productionHost).empty()) {
-      engine::Log::Warning(engine::Format(
+      engine::Log::Info(engine::Format(
           "No {0} service host is set (deployment file, PAIRS_PORTAL_URL or --{0}-host): network "
           "services are disabled.",
           test ? "test" : "production"));

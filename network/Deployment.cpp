@@ -183,9 +183,7 @@ struct OptionInfo {
   std::string_view usage;
 };
 constexpr OptionInfo kOptions[] = {
-    {"--deployment",
-     "  --deployment FILE       the deployment file (default: deployment.json of the "
-     "content)\n"},
+    {"--deployment", "  --deployment FILE       the deployment file (default: the content's)\n"},
     {"--platform", "  --platform mobile|webgl the form of service address (the host's setting)\n"},
     {"--server", "  --server production|test the target server of the mobile platform\n"},
     {"--production-host", "  --production-host HOST[:PORT]  the production service host\n"},
@@ -273,7 +271,7 @@ bool ApplyLocalPortal(std::string_view url, std::string_view caFile, Deployment&
 Deployment ComposeDeployment(const std::string& contentDir, const DeploymentOptions& o,
                              std::string_view portalUrl, std::string_view portalCa) {
   Deployment d;
-  const std::string file = o.file.empty() ? contentDir + "/deployment.json" : o.file;
+  const std::string file = o.file.empty() ? contentDir + "/config/deployment.json" : o.file;
   std::string text, error;
   bool ok = engine::ReadFileText(file, text, &error, engine::kMaxSettingsFileBytes);
   if (!ok) error = file + ": " + error;

@@ -1,7 +1,7 @@
 // The values that belong to a deployment of the game rather than to its scenes: the service
 // hosts, the metric signing constant, the HTTP client's trust and time-outs, the analytics
 // collector and the registration page. They come from one deployment file shipped with the
-// content ("deployment.json"), which a file named on the command line replaces; the local
+// content ("config/deployment.json"), which a file named on the command line replaces; the local
 // portal's environment and single command-line options override it, and the options also
 // override the host's scene fields (platform, target server, UUID, network services).
 //
@@ -50,7 +50,7 @@ struct Deployment {
 
 // What the command line gives; applied over the file in this order.
 struct DeploymentOptions {
-  std::string file;  // "" for deployment.json in the content folder
+  std::string file;  // "" for config/deployment.json in the content folder
   std::optional<std::string> productionHost;
   std::optional<std::string> testHost;
   std::optional<std::string> caFile;
@@ -88,7 +88,7 @@ std::string DeploymentUsageText();
 bool ApplyLocalPortal(std::string_view url, std::string_view caFile, Deployment& d,
                       std::string* error);
 
-// The deployment of this run: the file (the one named, or deployment.json in the content
+// The deployment of this run: the file (the one named, or config/deployment.json of the content
 // folder), then the local portal's variables, then the options. When the file cannot be read
 // or is not a deployment file, or the portal's address or an option's host is not valid, the
 // problem is logged as an error and network services are switched off.

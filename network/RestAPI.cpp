@@ -33,6 +33,8 @@ void RestAPI::Init() {
     engine::Log::Warning("UUID is not valid!");
     outcome = Status::ERROR;
   }
+  engine::Log::Info(engine::Format("REST client set up at {0}: INIT {1}.", Url(),
+                                   outcome == Status::OK ? "OK" : "ERROR"));
   Events::RestAPIEvent::InvokeEvent(Events::RestAPIEvent::Type::INIT, {outcome});
 }
 

@@ -1,6 +1,7 @@
 // The token service's requests and decisions.
 #include "network/Token.h"
 
+#include "engine/core/Log.h"
 #include "integration/events/TokenEvents.h"
 #include "network/RestAPI.h"
 
@@ -75,6 +76,8 @@ struct CreateTokenOp {
   static constexpr Hub::Type kType = Hub::Type::CREATE_TOKEN;
   bool Decide(const Message::ResponseData& d, std::string_view, Hub::Response& p, std::string*) {
     if (d.flashvars.token) {
+      // The token itself is a credential of the session: it is not logged.
+      engine::Log::Info("A new token was created.");
       RestAPI::SetToken(*d.flashvars.token);
       p.eventStatus = Hub::Status::OK;
       p.status = "";

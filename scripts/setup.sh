@@ -11,6 +11,7 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri libopenal-dev libstb-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libsqlite3-dev
   libcpp-httplib-dev libssl-dev
+  libsecret-1-dev gnome-keyring dbus-daemon
   xvfb xauth fonts-sil-andika fonts-quicksand glslang-tools clang-format
 )
 # Content tools: the default content pack is made from these at build time.

@@ -279,15 +279,11 @@
     // The content pack's pictures and sounds are decoded by the program, not by the page.
     noImageDecoding: true,
     noAudioDecoding: true,
+    // The program's main waits for the session, which is asked for while it downloads.
     preRun: [function () {
+      if (sessionKnown) return;
       Module.addRunDependency('container-session');
-      resolveSession().catch(function (e) {
-        // The game runs without the portal: no token, nobody signed in.
-        console.warn('No session from the portal: ' + e.message);
-        session.config = '';
-      }).then(function () {
-        mark('pairs-session');
-        showAccount();
+      sessionWaiters.push(function () {
         Module.removeRunDependency('container-session');
       });
     }],
@@ -305,6 +301,21 @@
       $('loading').hidden = false;
     }
   };
+
+  var sessionKnown = false;
+  var sessionWaiters = [];
+  resolveSession().catch(function (e) {
+    // The game runs without the portal: no token, nobody signed in.
+    console.warn('No session from the portal: ' + e.message);
+    session.config = '';
+  }).then(function () {
+    mark('pairs-session');
+    sessionKnown = true;
+    showAccount();
+    sessionWaiters.forEach(function (w) {
+      w();
+    });
+  });
 
   // What other scripts of the page use: the calls into the program, and where the bridge is.
   window.PairsContainer = {

@@ -104,7 +104,7 @@ TEST(DeploymentTest, CommandLineOptions) {
 
 TEST(DeploymentTest, TheFileThenThePortalThenTheOptions) {
   testsupport::TempContent content;
-  content.Write("deployment.json",
+  content.Write("config/deployment.json",
                 R"({"productionHost":"rest.example.cz","testHost":"test.example.cz",
                     "metricSigningConstant":11,"caFile":"/file/ca.pem"})");
   engine::LogCapture log;
@@ -149,7 +149,7 @@ TEST(DeploymentTest, AnUnusableDeploymentSwitchesNetworkServicesOff) {
     EXPECT_EQ(log.CountContaining("network services are disabled", engine::LogLevel::Error), 1);
   }
   engine::LogCapture log;
-  content.Write("deployment.json", "{}");
+  content.Write("config/deployment.json", "{}");
   const Deployment d = ComposeDeployment(content.dir(), {}, "http://127.0.0.1:1", "");
   EXPECT_EQ(d.networkServices, Vilmo::NetworkServicesStatus::DISABLED);
   EXPECT_EQ(log.CountContaining("PAIRS_PORTAL_URL"), 1);
