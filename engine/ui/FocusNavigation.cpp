@@ -162,31 +162,6 @@ void WalkWidgets(const World& world, const Camera& cam, SceneObject* o,
     WalkWidgets(world, cam, child->object(), out);
 }
 
-// Where the focus starts on a screen: among the biggest targets (at least four fifths of the
-// biggest one's area: the play button before the small menu buttons in a corner, any card of a
-// table however it lies turned), the first in reading order: the top row (those reaching above
-// the centre of the highest one), leftmost.
-const FocusTarget* First(const std::vector<FocusTarget>& targets) {
-  constexpr float kBigShare = 0.8f;
-  float biggest = 0;
-  for (const FocusTarget& t : targets)
-    biggest = std::max(biggest, t.screenRect.width * t.screenRect.height);
-  std::vector<const FocusTarget*> big;
-  for (const FocusTarget& t : targets)
-    if (t.screenRect.width * t.screenRect.height >= kBigShare * biggest) big.push_back(&t);
-  if (big.empty()) return nullptr;
-  const FocusTarget* top = big[0];
-  for (const FocusTarget* t : big)
-    if (t->screenRect.yMax() > top->screenRect.yMax()) top = t;
-  const float rowLine = top->screenRect.center().y;
-  const FocusTarget* best = nullptr;
-  for (const FocusTarget* t : big)
-    if (t->screenRect.yMax() >= rowLine &&
-        (!best || t->screenRect.xMin() < best->screenRect.xMin()))
-      best = t;
-  return best;
-}
-
 const FocusTarget* Nearest(const std::vector<FocusTarget>& targets, Vec2 p) {
   const FocusTarget* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
@@ -451,7 +426,11 @@ void FocusNavigator::Handle(World& world, PointerDispatcher& pointer) {
   if (!now) {
     // The target has gone: the nearest one takes over, unless a new scene has come.
     const bool sameScene = sceneKnown_ && scene_ == world.scenes().activeScene().name;
-    now = sameScene ? Nearest(targets, focused_.screenRect.center()) : First(targets);
+    // On a new screen the ring starts on what stands nearest its centre: the main action of a
+    // menu, the middle of a card table (a bar at an edge is reached by moving there).
+    const Vec2 centre{static_cast<float>(Screen::width()) / 2,
+                      static_cast<float>(Screen::height()) / 2};
+    now = Nearest(targets, sameScene ? focused_.screenRect.center() : centre);
   }
   // With nothing to focus now (the screen is changing) the focus waits where it was.
   if (now) Focus(world, *now);

@@ -57,9 +57,8 @@ const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const
 
 // Moves the focus over the targets and chooses, once per frame after the pointer dispatch.
 // - Hidden at first. The first press of an arrow key, Return or Space shows the ring, on the
-//   target the focus had before when it is still there, else on the screen's first: of the
-//   biggest targets (within four fifths of the biggest one's area), the first in reading order
-//   (the leftmost of the top row). That press does nothing more.
+//   target the focus had before when it is still there, else on the one nearest the screen's
+//   centre (a menu's main action); that press does nothing more.
 // - While shown, an arrow moves the focus to FocusNeighbour in that direction, so a grid is
 //   walked along its rows and columns over the gaps of removed cards; with none that way the
 //   focus stays.
@@ -67,8 +66,8 @@ const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const
 //   it there. A button clicks and a collider is tapped as with a finger, through the pointer
 //   dispatch. Keys that repeat are one press (the input says so).
 // - A target that goes (hidden, destroyed, covered, no longer interactable) hands the focus to
-//   the target nearest to where it was; in a newly loaded scene the focus starts over on the
-//   screen's first.
+//   the target nearest to where it was; in a newly loaded scene the focus starts over nearest
+//   the screen's centre.
 // - A touch, a mouse press or a mouse move hides the ring, so that touch play looks as without
 //   it; the focus is kept for the next key.
 // - While an input field is being edited, Return and Space are its own; an arrow ends the

@@ -65,19 +65,17 @@ class FocusTest : public UiTest {
 TEST_F(FocusTest, TheRingComesWithTheFirstKeyAndGoesWithThePointer) {
   MakeButton("Left", {-200, 0}, {100, 80});
   Button* right = MakeButton("Right", {200, 0}, {100, 80});
-  MakeButton("SmallInTheCorner", {-360, 260}, {40, 40});
   Frame();
   EXPECT_FALSE(focus().shown());
   EXPECT_EQ(RingQuads(), 0u);
 
-  // The first press only shows where the focus is: of the biggest, the top row's leftmost;
-  // nothing is clicked.
+  // The first press only shows where the focus is: the top row's leftmost, nothing clicked.
   const std::uint64_t before = world().changes().Value();
   Press(Key::Return);
   EXPECT_TRUE(focus().shown());
   EXPECT_NE(world().changes().Value(), before) << "the ring must be drawn";
   EXPECT_EQ(Focused()->name(), "Left");
-  EXPECT_EQ(clicks, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
   EXPECT_EQ(RingQuads(), 8u);
 
   Press(Key::Right);
@@ -96,9 +94,9 @@ TEST_F(FocusTest, TheRingComesWithTheFirstKeyAndGoesWithThePointer) {
   Click(Px(0, 250));
   EXPECT_FALSE(focus().shown());
   Press(Key::Space);
-  EXPECT_EQ(clicks, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 0}));
   Press(Key::Space);
-  EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0}));
+  EXPECT_EQ(clicks, (std::vector<int>{0, 1}));
 }
 
 TEST_F(FocusTest, ReturnPressesAndItsReleaseClicksAsAPointerDoes) {
@@ -184,9 +182,9 @@ TEST_F(FocusTest, OnlyWhatATapCouldReachIsATarget) {
 
 TEST_F(FocusTest, ArrowsWalkTheGridAlongRowsAndColumnsOverRemovedCards) {
   auto grid = MakeGrid(3, 4);
-  Press(Key::Right);  // shows the ring on the top left card
-  ASSERT_EQ(Focused(), grid[0][0]->object());
-  Press(Key::Right);
+  Press(Key::Right);  // shows the ring on a card in the middle of the table
+  ASSERT_EQ(Focused(), grid[1][1]->object());
+  Press(Key::Up);
   Press(Key::Right);
   EXPECT_EQ(Focused(), grid[0][2]->object());
   Press(Key::Down);
@@ -219,7 +217,7 @@ TEST_F(FocusTest, ArrowsWalkTheGridAlongRowsAndColumnsOverRemovedCards) {
   EXPECT_TRUE(Focused() == grid[0][3]->object() || Focused() == grid[2][3]->object());
 }
 
-TEST_F(FocusTest, ANewSceneStartsInReadingOrder) {
+TEST_F(FocusTest, ANewSceneStartsNearestItsCentre) {
   // Two cards: the focus goes to the right one, then the scene changes under it.
   MakeCard({-1, 0, 0});
   Tappable* right = MakeCard({1, 0, 0});
@@ -230,16 +228,16 @@ TEST_F(FocusTest, ANewSceneStartsInReadingOrder) {
     {"name": "Camera", "components": [{"type": "Camera", "fields": {"orthographicSize": 3}}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "scale": [0.01, 0.01, 1],
      "children": [
-       {"name": "Low", "position": [200, -100, 0],
+       {"name": "Low", "position": [120, -40, 0],
         "components": [{"type": "UIRect"}, {"type": "Image"}, {"type": "Button"}]},
-       {"name": "High", "position": [150, 100, 0],
+       {"name": "High", "position": [50, 100, 0],
         "components": [{"type": "UIRect"}, {"type": "Image"}, {"type": "Button"}]}]}]})");
   world().scenes().SetBuildList({"Next"});
   world().scenes().Load("Next");
   Frame();
   Frame();
   ASSERT_NE(Focused(), nullptr);
-  EXPECT_EQ(Focused()->name(), "High") << "the top row first, not the nearest to the old focus";
+  EXPECT_EQ(Focused()->name(), "High") << "nearest the screen's centre, not the old focus";
 }
 
 TEST_F(FocusTest, AnInputFieldKeepsReturnAndSpaceWhileEditing) {
