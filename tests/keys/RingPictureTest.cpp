@@ -120,16 +120,11 @@ TEST_F(RingPictureTest, AKeyPutsAGlowAroundThePlayButtonAndTheMouseTakesItAway) 
       PushKey(f.window, SDLK_RIGHT, false);
       step = 1;
       at = f.frame;
-    } else if (step == 1 && f.frame == at + 1) {
-      // The first key shows the ring on the first target in reading order, the account menu's
-      // button in the top left corner; down from there is the play button.
-      PushKey(f.window, SDLK_DOWN, true);
-      PushKey(f.window, SDLK_DOWN, false);
-    } else if (step == 1 && f.frame == at + 4) {
+    } else if (step == 1 && f.frame == at + 3) {
       f.screenshotFile = ring;
       PushMouseMove(f.window, 20, 20);
       step = 2;
-    } else if (step == 2 && f.frame == at + 7) {
+    } else if (step == 2 && f.frame == at + 6) {
       f.screenshotFile = after;
       f.quit = true;
     }
@@ -158,12 +153,7 @@ TEST_F(RingPictureTest, OnTheBoardTheRingGoesRoundTheFocusedCard) {
       PushKey(f.window, SDLK_DOWN, false);
       step = 1;
       at = f.frame;
-    } else if (step == 1 && f.frame == at + 1) {
-      // The first key shows the ring on the first target in reading order, the account menu's
-      // button in the top left corner; down from there is the play button.
-      PushKey(f.window, SDLK_DOWN, true);
-      PushKey(f.window, SDLK_DOWN, false);
-    } else if (step == 1 && f.frame == at + 4) {
+    } else if (step == 1 && f.frame == at + 3) {
       ASSERT_TRUE(engine().focus().shown());
       card = engine().focus().focused().screenRect;
       f.screenshotFile = shot;
