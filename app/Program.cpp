@@ -21,12 +21,14 @@
 namespace {
 
 std::string DefaultContentDir() {
-  // Next to the program (the build puts the content pack into build/content).
+  // Next to the program (the build puts the content pack into build/content), else where an
+  // installed program's prefix keeps it (PREFIX/bin/pairs and PREFIX/share/pairs/content).
   std::error_code ec;
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    auto dir = exe.parent_path() / "content";
-    if (std::filesystem::exists(dir / "scenes")) return dir.string();
+    const std::filesystem::path bin = exe.parent_path();
+    for (const auto& dir : {bin / "content", bin.parent_path() / "share" / "pairs" / "content"})
+      if (std::filesystem::exists(dir / "scenes", ec)) return dir.string();
   }
   return "content";
 }

@@ -1,7 +1,6 @@
 // Registration of the system's types and the first scene.
 #include "app/SystemSetup.h"
 
-#include "app/RestSignInClient.h"
 #include "engine/core/Log.h"
 #include "engine/render/Render.h"
 #include "engine/ui/Graphic.h"
@@ -10,7 +9,6 @@
 #include "game/Register.h"
 #include "integration/Register.h"
 #include "settings/Register.h"
-#include "settings/Settings.h"
 #include "toolkit/Register.h"
 
 void RegisterSystem(engine::Engine& engine) {
@@ -28,9 +26,6 @@ void RegisterSystem(engine::Engine& engine) {
 
 bool SetUpSystem(engine::Engine& engine, const ProgramOptions& o) {
   RegisterSystem(engine);
-  // The account menu drives the REST client's token service (tests give it their own client).
-  static RestSignInClient restClient;
-  Tovana::Settings::Settings::SetClient(&restClient);
   auto& scenes = engine.world().scenes();
   if (!o.scene.empty()) {
     if (!scenes.IsInBuild(o.scene)) {

@@ -19,6 +19,9 @@ packages+=(
   librsvg2-bin imagemagick festival festival-czech festvox-czech-krb festvox-czech-dita
   espeak-ng fluidsynth fluid-soundfont-gm sox libsox-fmt-all vorbis-tools
 )
+# The install and package tests (tests/install): the Debian package's checker, and the
+# validators of the desktop entry and the AppStream data.
+packages+=(lintian appstream desktop-file-utils)
 # The browser build (scripts/web-build.sh), which the test suite builds and runs under node and
 # in Debian's chromium (the browser tests' npm module, playwright-core, drives it; never a
 # downloaded browser).

@@ -8,9 +8,13 @@
 namespace Tovana::Settings {
 
 void MenuPlacer::OnCreate() {
-  // The web page handles accounts; a menu already made on an earlier visit stays the one.
-  if (engine::Application::platform() == engine::Platform::Web || Settings::instance || !menu)
+  // The web page handles accounts: the browser build has no trace of the menu.
+  if (engine::Application::platform() == engine::Platform::Web) {
+    engine::World::Current().Destroy(object());
     return;
+  }
+  // A menu already made on an earlier visit stays the one.
+  if (Settings::instance || !menu) return;
   engine::World::Current().Instantiate(*menu);
 }
 

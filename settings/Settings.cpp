@@ -11,6 +11,7 @@
 #include "integration/LocalStorage.h"
 #include "integration/Tracker.h"
 #include "settings/Interface.h"
+#include "settings/RestClientLink.h"
 
 namespace Tovana::Settings {
 
@@ -69,7 +70,13 @@ std::string TextOf(const engine::Ref<engine::InputField>& field) {
   return f ? f->text() : std::string();
 }
 
+RestClientLink restClient;
+
 }  // namespace
+
+SignInClient* Settings::client_ = &restClient;
+
+void Settings::SetClient(SignInClient* client) { client_ = client ? client : &restClient; }
 
 void Settings::OnCreate() {
   if (engine::Application::platform() == engine::Platform::Web) {
@@ -140,7 +147,7 @@ void Settings::Publish(SettingsType type, SettingsStatus status) {
 void Settings::RestApiInitHandler(const RestAPIEvent::Response&) {
   loginMethod_ = LoginMethod::AUTO;
   // INIT with ERROR leaves the client without a token service: nothing can be asked then.
-  if (client_ && client_->HasTokenService()) client_->CreateToken(client_->Uuid());
+  if (client_->HasTokenService()) client_->CreateToken(client_->Uuid());
 }
 
 void Settings::CreateTokenHandler(const Token_CreateTokenEvent::Response& response) {
@@ -155,7 +162,7 @@ void Settings::CreateTokenHandler(const Token_CreateTokenEvent::Response& respon
     Credentials stored = Data::LocalStorage::LoadCredentials();
     if (stored.Validate()) {
       credentials_ = stored;
-      if (client_) client_->Login(credentials_, client_->Token());
+      client_->Login(credentials_, client_->Token());
     } else {
       statusButtons_ = StatusButtons::ENABLED;
       UpdateComponents();
@@ -163,14 +170,14 @@ void Settings::CreateTokenHandler(const Token_CreateTokenEvent::Response& respon
     }
     return;
   }
-  if (client_) client_->Login(credentials_, client_->Token());
+  client_->Login(credentials_, client_->Token());
 }
 
 void Settings::GetTokenStatusHandler(const Token_GetStatusEvent::Response& response) {
   if (response.eventStatus == ServiceStatus::OK) {
-    if (client_) client_->Login(credentials_, client_->Token());
+    client_->Login(credentials_, client_->Token());
   } else if (response.eventStatus == ServiceStatus::ERROR) {
-    if (client_) client_->CreateToken(client_->Uuid());
+    client_->CreateToken(client_->Uuid());
   } else {
     PrintError(StatusName(response.eventStatus), "");
     statusButtons_ = StatusButtons::ENABLED;
@@ -267,32 +274,34 @@ void Settings::ButtonLoginHandler() {
   loginMethod_ = LoginMethod::MANUAL;
   credentials_ = Credentials{TextOf(Interface::FormLogin::inputFieldUser),
                              TextOf(Interface::FormLogin::inputFieldPassword)};
-  if (client_) {
-    const std::string token = client_->Token();
-    if (token.empty()) {
-      client_->CreateToken(client_->Uuid());
-    } else {
-      client_->GetStatus(token);
-    }
+  const std::string token = client_->Token();
+  if (token.empty()) {
+    client_->CreateToken(client_->Uuid());
+  } else {
+    client_->GetStatus(token);
   }
   Tracker::Track(Tracker::Action::SETTINGS_LOGIN);
 }
 
 void Settings::ButtonLogoutHandler() {
   SetText(Interface::Console::textField, "");
-  if (client_) {
-    client_->SetUserLogged(false);
-    client_->SetCredentials(Credentials{});
-  }
+  client_->SetUserLogged(false);
+  client_->SetCredentials(Credentials{});
   Data::LocalStorage::ResetCredentials();
   UpdateComponents();
   Publish(SettingsType::LOGOUT, SettingsStatus::OK);
   Tracker::Track(Tracker::Action::SETTINGS_LOGOUT);
 }
 
+std::string Settings::vilmoUrl() const {
+  if (!vilmoUrl_.empty()) return vilmoUrl_;
+  return client_->RegistrationUrl();
+}
+
 void Settings::ButtonRegisterHandler() {
   std::string error;
-  if (!engine::Engine::Current().services().browser().Open(vilmoUrl_, &error))
+  // The opener takes only absolute http and https addresses; anything else is refused there.
+  if (!engine::Engine::Current().services().browser().Open(vilmoUrl(), &error))
     engine::Log::Warning("The portal's registration page could not be opened: " + error);
   Tracker::Track(Tracker::Action::SETTINGS_REGISTER);
 }
@@ -338,7 +347,7 @@ void Settings::UpdateMenu() {
   }
   SetColor(Interface::Menu::avatar, f);
   SetColor(Interface::Menu::textFieldUser, f);
-  const bool signedIn = client_ && client_->UserLogged();
+  const bool signedIn = client_->UserLogged();
   if (engine::Image* avatar = Interface::Menu::avatar.get())
     avatar->SetSprite(signedIn ? sprites.avatarSigned : sprites.avatarUnsigned);
   SetText(Interface::Menu::textFieldUser, signedIn ? client_->Credentials().user : std::string());
@@ -350,7 +359,7 @@ void Settings::UpdateForms() {
     SetActive(Interface::FormLogout::body, false);
     return;
   }
-  if (client_ && client_->UserLogged()) {
+  if (client_->UserLogged()) {
     for (const auto* field :
          {&Interface::FormLogin::inputFieldUser, &Interface::FormLogin::inputFieldPassword})
       if (engine::InputField* f = field->get()) f->SetText("");

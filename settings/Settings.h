@@ -38,9 +38,9 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   Sprites sprites;
   Colors colors;
 
-  // The REST client the controller reads and drives; none: nothing is requested.
-  static void SetClient(SignInClient* client) { client_ = client; }
-  static SignInClient* Client() { return client_; }
+  // The REST client the controller reads and drives: the program's (RestClientLink) unless
+  // another is installed; none puts the program's back.
+  static void SetClient(SignInClient* client);
 
   void Show();
   void Hide();
@@ -54,7 +54,9 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   StatusMenu statusMenu() const { return statusMenu_; }
   StatusButtons statusButtons() const { return statusButtons_; }
   LoginMethod loginMethod() const { return loginMethod_; }
-  const std::string& vilmoUrl() const { return vilmoUrl_; }
+  // The portal's address the registration button opens: the one set with the menu's template,
+  // else the deployment's registration page.
+  std::string vilmoUrl() const;
 
   Tovana::Events::Carrier carrierKind() const override { return Tovana::Events::Carrier::Settings; }
 
@@ -90,7 +92,7 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   StatusMenu statusMenu_ = StatusMenu::CLOSED;
   StatusButtons statusButtons_ = StatusButtons::DISABLED;
   LoginMethod loginMethod_ = LoginMethod::AUTO;
-  // The children's portal's home page (a secure address), set with the menu's template.
+  // The children's portal's page (a secure address) when the menu's template sets one.
   std::string vilmoUrl_;
   Network::Data::Credentials credentials_;
   int loadListener_ = 0;
@@ -98,7 +100,7 @@ class Settings final : public engine::Component, public Tovana::Events::HubCarri
   // this controller's frame, so Enter is recognised by the field it was typed into.
   engine::Ref<engine::Component> typingIn_;
 
-  static inline SignInClient* client_ = nullptr;
+  static SignInClient* client_;
 };
 
 }  // namespace Tovana::Settings

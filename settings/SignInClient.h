@@ -21,6 +21,8 @@ class SignInClient {
   virtual void SetUserLogged(bool logged) = 0;
   virtual Network::Data::Credentials Credentials() const = 0;
   virtual void SetCredentials(Network::Data::Credentials credentials) = 0;
+  // The children's portal's registration page of the deployment in force ("" when it names none).
+  virtual std::string RegistrationUrl() const = 0;
   // False while the client has no token service (services off, a rejected UUID).
   virtual bool HasTokenService() const = 0;
 

@@ -274,20 +274,20 @@
 
   var Module = window.Module = {
     canvas: $('canvas'),
-    // The tests of the page give the program its command line here.
-    arguments: Array.isArray(window.PairsProgramArguments) ? window.PairsProgramArguments : [],
+    // The browser build takes the web form of service address, whose host is this page's own
+    // (the portal that serves the page serves the services too); the tests of the page add to
+    // the command line.
+    arguments: ['--platform', 'webgl', '--production-host', location.host, '--test-host',
+                location.host].concat(Array.isArray(window.PairsProgramArguments) ?
+                                        window.PairsProgramArguments : []),
     // The content pack's pictures and sounds are decoded by the program, not by the page.
     noImageDecoding: true,
     noAudioDecoding: true,
+    // The program's main waits for the session, which is asked for while it downloads.
     preRun: [function () {
+      if (sessionKnown) return;
       Module.addRunDependency('container-session');
-      resolveSession().catch(function (e) {
-        // The game runs without the portal: no token, nobody signed in.
-        console.warn('No session from the portal: ' + e.message);
-        session.config = '';
-      }).then(function () {
-        mark('pairs-session');
-        showAccount();
+      sessionWaiters.push(function () {
         Module.removeRunDependency('container-session');
       });
     }],
@@ -305,6 +305,21 @@
       $('loading').hidden = false;
     }
   };
+
+  var sessionKnown = false;
+  var sessionWaiters = [];
+  resolveSession().catch(function (e) {
+    // The game runs without the portal: no token, nobody signed in.
+    console.warn('No session from the portal: ' + e.message);
+    session.config = '';
+  }).then(function () {
+    mark('pairs-session');
+    sessionKnown = true;
+    showAccount();
+    sessionWaiters.forEach(function (w) {
+      w();
+    });
+  });
 
   // What other scripts of the page use: the calls into the program, and where the bridge is.
   window.PairsContainer = {

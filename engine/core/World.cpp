@@ -120,15 +120,21 @@ void World::KeepAcrossLoads(SceneObject* o) {
   o->keepAcrossLoads_ = true;
 }
 
+bool World::RunsBefore(const Component* a, const Component* b) {
+  int oa = OrderOf(a), ob = OrderOf(b);
+  return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
+}
+
 void World::ComponentAttached(Component* c) {
   c->creationIndex_ = NextCreationIndex();
   if (!c->type_) c->type_ = TypeRegistry::Find(std::type_index(typeid(*c)));
-  auto pos =
-      std::upper_bound(live_.begin(), live_.end(), c, [](const Component* a, const Component* b) {
-        int oa = OrderOf(a), ob = OrderOf(b);
-        return oa != ob ? oa < ob : a->creationIndex_ < b->creationIndex_;
-      });
-  live_.insert(pos, c);
+  if (batchDepth_ > 0) {
+    // A file being read may attach a great many: they join the sorted list together when the
+    // batch ends, instead of each moving the ones after it.
+    batchLive_.push_back(c);
+  } else {
+    live_.insert(std::upper_bound(live_.begin(), live_.end(), c, RunsBefore), c);
+  }
   SceneObject* o = c->object_;
   // An object marked for destruction takes no new life: its new component goes with it.
   if (o->destroyPending_) c->destroyPending_ = true;
@@ -283,53 +289,67 @@ void World::EndFrame() {
     }
     std::vector<SceneObject*> objs;
     objs.swap(destroyQueue_);
-    // Everything queued is alive now; what goes during this loop goes through DestroyNow, which
-    // names it here.
-    std::unordered_set<SceneObject*> freed;
-    for (SceneObject* o : objs) {
-      // A child queued with its parent has gone with the parent already, or goes with it.
-      if (freed.count(o) ||
-          (o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_))
-        continue;
-      DestroyNow(o, &freed);
-    }
+    // Everything queued is alive now. A child queued with its parent goes with it.
+    std::vector<SceneObject*> roots;
+    for (SceneObject* o : objs)
+      if (!(o->transform_.parent() && o->transform_.parent()->owner_->destroyPending_))
+        roots.push_back(o);
+    DestroyNow(roots);
   }
 }
 
-void World::DestroyNow(SceneObject* root, std::unordered_set<SceneObject*>* freed) {
-  // The subtree, parents before children. The hide and destroy calls may create objects under
-  // it; those go too, with their own calls, or they would be left with a freed parent.
-  std::vector<SceneObject*> tree{root};
-  std::unordered_set<SceneObject*> inTree{root};
-  auto gather = [&] {
-    for (size_t i = 0; i < tree.size(); ++i)
-      for (Transform* child : tree[i]->transform_.children_)
-        if (inTree.insert(child->owner_).second) tree.push_back(child->owner_);
-  };
-  gather();
+void World::DestroyNow(const std::vector<SceneObject*>& roots) {
+  // Tree by tree, each gets its calls, parents before children. The hide and destroy calls may
+  // create objects under it; those go too, with their own calls, or they would be left with a
+  // freed parent. Then every tree is freed at once: one pass over the world's lists, however
+  // many trees go (a scene of many objects at the root would otherwise cost a pass per object).
+  std::vector<SceneObject*> all;
+  std::unordered_set<SceneObject*> inAll;
   auto& sched = RoutineScheduler::Current();
-  for (size_t done = 0; done < tree.size();) {
-    const size_t end = tree.size();
-    for (size_t i = done; i < end; ++i) {
-      SceneObject* o = tree[i];
-      o->destroyPending_ = true;
-      for (auto& cp : o->components_) {
-        Component* c = cp.get();
-        c->destroyPending_ = true;
-        if (c->shown_) Hide(c);
-        sched.StopAll(c);
-        sched.StopAll(&c->invokeKey_);
+  for (SceneObject* root : roots) {
+    if (!inAll.insert(root).second) continue;  // went with an earlier tree
+    const std::size_t first = all.size();
+    all.push_back(root);
+    auto gather = [&] {
+      for (size_t i = first; i < all.size(); ++i)
+        for (Transform* child : all[i]->transform_.children_)
+          if (inAll.insert(child->owner_).second) all.push_back(child->owner_);
+    };
+    gather();
+    for (size_t done = first; done < all.size();) {
+      const size_t end = all.size();
+      for (size_t i = done; i < end; ++i) {
+        SceneObject* o = all[i];
+        o->destroyPending_ = true;
+        for (auto& cp : o->components_) {
+          Component* c = cp.get();
+          c->destroyPending_ = true;
+          if (c->shown_) Hide(c);
+          sched.StopAll(c);
+          sched.StopAll(&c->invokeKey_);
+        }
       }
+      for (size_t i = done; i < end; ++i)
+        for (size_t k = 0; k < all[i]->components_.size(); ++k)
+          all[i]->components_[k]->OnDestroyed();
+      done = end;
+      gather();  // objects those calls created under the subtree
     }
-    for (size_t i = done; i < end; ++i)
-      for (size_t k = 0; k < tree[i]->components_.size(); ++k)
-        tree[i]->components_[k]->OnDestroyed();
-    done = end;
-    gather();  // objects those calls created under the subtree
+    // From here the tree is gone to everyone else, as it would be once freed: references to it
+    // read as none, and it hangs under no parent.
+    for (size_t i = first; i < all.size(); ++i) {
+      all[i]->life()->alive = false;
+      for (auto& cp : all[i]->components_) cp->life()->alive = false;
+    }
+    if (Transform* p = root->transform_.parent_) {
+      auto& c = p->children_;
+      c.erase(std::remove(c.begin(), c.end(), &root->transform_), c.end());
+      root->transform_.parent_ = nullptr;
+    }
   }
-  // One pass over each list, whatever the size of the tree.
+  if (all.empty()) return;
   std::unordered_set<const Component*> going;
-  for (SceneObject* o : tree)
+  for (SceneObject* o : all)
     for (auto& cp : o->components_) going.insert(cp.get());
   auto dropGoing = [&going](std::vector<Component*>& list) {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -337,20 +357,16 @@ void World::DestroyNow(SceneObject* root, std::unordered_set<SceneObject*>* free
                list.end());
   };
   dropGoing(live_);
+  dropGoing(batchLive_);
   dropGoing(startQueue_);
   dropGoing(componentDestroyQueue_);
   destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(),
-                                     [&inTree](SceneObject* o) { return inTree.count(o) > 0; }),
+                                     [&inAll](SceneObject* o) { return inAll.count(o) > 0; }),
                       destroyQueue_.end());
-  if (Transform* p = root->transform_.parent_) {
-    auto& c = p->children_;
-    c.erase(std::remove(c.begin(), c.end(), &root->transform_), c.end());
-    root->transform_.parent_ = nullptr;
-  }
-  // Out of the world's list in one pass, in the tree's order (parents before children).
+  // Out of the world's list in one pass, kept in the trees' order (parents before children).
   std::unordered_map<const SceneObject*, std::size_t> place;
-  for (std::size_t i = 0; i < tree.size(); ++i) place.emplace(tree[i], i);
-  std::vector<std::unique_ptr<SceneObject>> owned(tree.size());
+  for (std::size_t i = 0; i < all.size(); ++i) place.emplace(all[i], i);
+  std::vector<std::unique_ptr<SceneObject>> owned(all.size());
   std::size_t kept = 0;
   for (auto& p : objects_) {
     if (auto it = place.find(p.get()); it != place.end())
@@ -360,9 +376,8 @@ void World::DestroyNow(SceneObject* root, std::unordered_set<SceneObject*>* free
   }
   objects_.resize(kept);
   // Children first, so that no object outlives its parent's storage while being freed.
-  for (SceneObject* o : tree) o->transform_.children_.clear();
+  for (SceneObject* o : all) o->transform_.children_.clear();
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) it->reset();
-  if (freed) freed->insert(tree.begin(), tree.end());
   changes_.Mark();
 }
 
@@ -370,9 +385,10 @@ void World::Clear() {
   std::vector<SceneObject*> roots;
   for (auto& o : objects_)
     if (!o->transform_.parent()) roots.push_back(o.get());
-  for (SceneObject* r : roots) DestroyNow(r);
+  DestroyNow(roots);
   objects_.clear();
   live_.clear();
+  batchLive_.clear();
   startQueue_.clear();
   destroyQueue_.clear();
   componentDestroyQueue_.clear();
@@ -387,15 +403,25 @@ Component* World::AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, con
   return o->AttachComponent(std::move(c));
 }
 
+void World::EndBatch() {
+  if (--batchDepth_ > 0 || batchLive_.empty()) return;
+  // Made in creation order: sorted by execution order, they merge with the list in one pass.
+  std::stable_sort(batchLive_.begin(), batchLive_.end(), RunsBefore);
+  const auto middle = live_.insert(live_.end(), batchLive_.begin(), batchLive_.end());
+  std::inplace_merge(live_.begin(), middle, live_.end(), RunsBefore);
+  batchLive_.clear();
+}
+
 void World::MarkLeftOut(Component* c) { c->life()->alive = false; }
 
 void World::DropLeftOut(const std::vector<Component*>& leftOut) {
   // Never created: they go without any call.
   if (leftOut.empty()) return;
   const std::unordered_set<const Component*> going(leftOut.begin(), leftOut.end());
-  live_.erase(std::remove_if(live_.begin(), live_.end(),
-                             [&going](const Component* c) { return going.count(c) > 0; }),
-              live_.end());
+  for (auto* list : {&live_, &batchLive_})
+    list->erase(std::remove_if(list->begin(), list->end(),
+                               [&going](const Component* c) { return going.count(c) > 0; }),
+                list->end());
   std::unordered_set<SceneObject*> owners;
   for (Component* c : leftOut) owners.insert(c->object_);
   for (SceneObject* o : owners) {
@@ -434,7 +460,7 @@ SceneObject* World::Instantiate(const Prefab& prefab, Transform* parent,
   ++batchDepth_;
   std::vector<SceneObject*> roots = reader.Build(prefab.root()["objects"], parent);
   reader.SetFields();
-  --batchDepth_;
+  EndBatch();
   if (roots.empty()) {
     Log::Error("Cannot instantiate the template " + prefab.path() + ": it has no object.");
     return nullptr;
@@ -469,13 +495,13 @@ bool World::LoadScene(const SceneManager::Pending& p) {
   std::vector<SceneObject*> roots;
   for (auto& o : objects_)
     if (!o->transform_.parent() && !o->keepAcrossLoads_) roots.push_back(o.get());
-  for (SceneObject* r : roots) DestroyNow(r);
+  DestroyNow(roots);
 
   SceneReader reader(*this, ctx);
   ++batchDepth_;
   std::vector<SceneObject*> made_roots = reader.Build(j["objects"], nullptr);
   reader.SetFields();
-  --batchDepth_;
+  EndBatch();
   scenes_.active_ = {p.name, scenes_.BuildIndexOf(p.name)};
   Log::Info(Format("Scene '{0}' loaded (build index {1}).", p.name, scenes_.active_.buildIndex));
   ActivateBatch(made_roots);

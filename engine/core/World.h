@@ -8,7 +8,6 @@
 #include <queue>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/core/Assets.h"
@@ -102,19 +101,24 @@ class World final {
   Component* AttachLoaded(SceneObject* o, std::unique_ptr<Component> c, const TypeInfo* type,
                           bool enabled);
   static void MarkLeftOut(Component* c);
+  // Ends a batch begun with ++batchDepth_: its components join the live list.
+  void EndBatch();
+  // The order of the live list: by execution order, then by creation.
+  static bool RunsBefore(const Component* a, const Component* b);
   void DropLeftOut(const std::vector<Component*>& leftOut);
   void ActivateBatch(const std::vector<SceneObject*>& roots);
   void Show(Component* c);
   void Hide(Component* c);
   void QueueStart(Component* c);
-  // The object and its subtree at once; adds what it freed to *freed when given.
-  void DestroyNow(SceneObject* o, std::unordered_set<SceneObject*>* freed = nullptr);
+  // The objects and their subtrees, now.
+  void DestroyNow(const std::vector<SceneObject*>& roots);
   // False (logged) when the scene file cannot be read; the current scene then stays.
   bool LoadScene(const SceneManager::Pending& p);
 
   AudioDevice* audio_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Component*> live_;        // sorted by (execution order, creation index)
+  std::vector<Component*> batchLive_;   // attached during the batch under way, to join live_
   std::vector<Component*> startQueue_;  // waiting for their first-frame call
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> componentDestroyQueue_;

@@ -143,10 +143,15 @@ struct GlRenderer::Impl {
     std::uint64_t uploadedVersion = 0;
     bool placed = false;
     bool tooLarge = false;
+    bool opaque = false;  // every pixel uploaded last had full alpha
   };
 
+  // Quads in a run with one texture and one blend state. Opaque quads are drawn without
+  // blending: the result is the same pixels (full alpha replaces what lies beneath), and a
+  // software rasteriser saves reading back the frame under every covered pixel.
   struct Batch {
     GLuint texture;
+    bool blend;
     int firstVertex;
     int quads;
   };
@@ -163,6 +168,31 @@ struct GlRenderer::Impl {
   std::unordered_map<std::uint64_t, Entry> entries;
   std::vector<Vertex> vertices;
   std::vector<Batch> batches;
+  std::vector<GLuint> quadTextures;  // the GL texture of each quad of the frame
+
+  // The frame's first quads as they were drawn, kept as a picture of the whole viewport: while a
+  // frame begins with the same quads as the one before (the board's background under the cards
+  // that move), the picture is copied back pixel for pixel instead of drawing them again.
+  struct Underlay {
+    GLuint texture = 0;
+    GLenum format = 0;  // of the texture as specified; 0 before it is
+    int width = 0, height = 0;
+    int quads = 0;  // of the frame's first quads it holds; 0 while it holds none
+  };
+  Underlay underlay;
+  // What the previous frame drew, to find how many first quads this one shares with it.
+  struct LastFrame {
+    std::vector<Vertex> vertices;
+    std::vector<GLuint> quadTextures;
+    Mat4 viewProjection;
+    Color clearColor;
+    int width = 0, height = 0;
+    GLint framebuffer = -1;
+    std::uint64_t contentChanges = 0;
+  };
+  LastFrame last;
+  // Counts every change of pixels in a GL texture the quads sample (uploads, pages started over).
+  std::uint64_t contentChanges = 0;
   // Font pages drawn this frame, held until the next frame begins: a font may drop its pages
   // and start new ones while the frame is being built.
   std::vector<std::shared_ptr<Texture>> keepAlive;
@@ -177,12 +207,92 @@ struct GlRenderer::Impl {
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
     if (program) glDeleteProgram(program);
+    if (underlay.texture) glDeleteTextures(1, &underlay.texture);
+  }
+
+  // How many first quads this frame shares with the previous one, drawn into the same target
+  // with the same camera from textures whose pixels have not changed since.
+  int QuadsSharedWithLastFrame(const Mat4& vp, const Color& clear, int width, int height,
+                               GLint framebuffer) const {
+    if (width != last.width || height != last.height || framebuffer != last.framebuffer ||
+        !(clear == last.clearColor) || contentChanges != last.contentChanges ||
+        std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) != 0) {
+      return 0;
+    }
+    std::size_t n = std::min(quadTextures.size(), last.quadTextures.size());
+    std::size_t shared = 0;
+    while (shared < n && quadTextures[shared] == last.quadTextures[shared] &&
+           std::memcmp(&vertices[shared * 4], &last.vertices[shared * 4], 4 * sizeof(Vertex)) ==
+               0) {
+      ++shared;
+    }
+    return static_cast<int>(shared);
+  }
+
+  // Copies what the target shows now into the underlay; false when the target cannot be read
+  // that way (a multisampled one).
+  bool KeepUnderlay(int width, int height) {
+    GLint sampleBuffers = 0, alphaBits = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    if (sampleBuffers > 0) return false;
+    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    GLenum format = alphaBits > 0 ? GL_RGBA : GL_RGB;
+    if (!underlay.texture) {
+      underlay.texture = NewTexture();
+      // Read back at one texel per pixel: the nearest texel is the pixel itself.
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, underlay.texture);
+    }
+    if (format != underlay.format || width != underlay.width || height != underlay.height) {
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                   GL_UNSIGNED_BYTE, nullptr);
+      underlay.format = format;
+      underlay.width = width;
+      underlay.height = height;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+    return true;
+  }
+
+  // Draws the frame's quads [from, to), batch by batch; the blend state follows the batches.
+  void DrawQuads(int from, int to, bool& blending) {
+    for (const Batch& b : batches) {
+      int first = b.firstVertex / 4;
+      int begin = std::max(from, first), end = std::min(to, first + b.quads);
+      if (begin >= end) continue;
+      DrawRun(b.texture, b.blend, begin * 4, end - begin, blending);
+    }
+  }
+
+  void DrawRun(GLuint texture, bool blend, int firstVertex, int quads, bool& blending) {
+    auto offset = static_cast<std::uintptr_t>(firstVertex) * sizeof(Vertex);
+    auto at = [offset](std::size_t field) { return reinterpret_cast<const void*>(offset + field); };
+    glVertexAttribPointer(shaders::kPositionLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          at(offsetof(Vertex, x)));
+    glVertexAttribPointer(shaders::kUvLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          at(offsetof(Vertex, u)));
+    glVertexAttribPointer(shaders::kColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          at(offsetof(Vertex, r)));
+    if (blend != blending) {
+      if (blend) {
+        glEnable(GL_BLEND);
+      } else {
+        glDisable(GL_BLEND);
+      }
+      blending = blend;
+    }
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+    ++stats.drawCalls;
   }
 
   // Four of the largest fit in a page, borders and the white block included.
   int atlasMaxSide() const { return (pageSize - kWhiteBlock) / 2 - 2 * kAtlasPadding; }
 
   void ResetPacker(Page& p) {
+    ++contentChanges;
     p.nodes.assign(static_cast<std::size_t>(pageSize), stbrp_node{});
     stbrp_init_target(&p.packer, pageSize, pageSize, p.nodes.data(),
                       static_cast<int>(p.nodes.size()));
@@ -229,6 +339,8 @@ struct GlRenderer::Impl {
   }
 
   void Upload(Entry& e, const Texture& t) {
+    const std::vector<Color32>& source = t.GetPixels();
+    e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
     if (e.page >= 0) {
       std::vector<Color32> pixels = PaddedPixels(t, kAtlasPadding);
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
@@ -249,6 +361,7 @@ struct GlRenderer::Impl {
     e.uploadedVersion = t.version();
     t.PixelsUploaded();
     ++stats.textureUploads;
+    ++contentChanges;
   }
 
   void Release(Entry& e) {
@@ -390,19 +503,21 @@ struct GlRenderer::Impl {
     }
   }
 
-  void Emit(GLuint texture, const Vertex (&quad)[4]) {
-    if (batches.empty() || batches.back().texture != texture ||
+  void Emit(GLuint texture, bool blend, const Vertex (&quad)[4]) {
+    if (batches.empty() || batches.back().texture != texture || batches.back().blend != blend ||
         batches.back().quads >= kMaxQuadsPerBatch) {
-      batches.push_back({texture, static_cast<int>(vertices.size()), 0});
+      batches.push_back({texture, blend, static_cast<int>(vertices.size()), 0});
     }
     vertices.insert(vertices.end(), quad, quad + 4);
+    quadTextures.push_back(texture);
     ++batches.back().quads;
     ++stats.quads;
+    if (!blend) ++stats.opaqueQuads;
   }
 
   // Four corners of a local rectangle through the matrix, with their texture coordinates.
-  void EmitRect(GLuint texture, const Mat4& m, float x0, float y0, float x1, float y1, float u0,
-                float v0, float u1, float v1, Color32 c) {
+  void EmitRect(GLuint texture, bool blend, const Mat4& m, float x0, float y0, float x1, float y1,
+                float u0, float v0, float u1, float v1, Color32 c) {
     Vertex quad[4];
     const float xs[4] = {x0, x1, x1, x0};
     const float ys[4] = {y0, y0, y1, y1};
@@ -412,7 +527,7 @@ struct GlRenderer::Impl {
       Vec3 p = m.TransformPoint({xs[i], ys[i], 0});
       quad[i] = {p.x, p.y, us[i], vs[i], c.r, c.g, c.b, c.a};
     }
-    Emit(texture, quad);
+    Emit(texture, blend, quad);
   }
 
   // The white pixel to draw a solid rectangle with: the current batch's page if it has one.
@@ -442,7 +557,7 @@ struct GlRenderer::Impl {
       GLuint texture;
       float u, v;
       WhiteFor(texture, u, v);
-      EmitRect(texture, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
+      EmitRect(texture, tint.a != 255, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
       return;
     }
     if (q.texture->empty()) return;
@@ -468,7 +583,7 @@ struct GlRenderer::Impl {
       v0 = sv0 * ih;
       v1 = sv1 * ih;
     }
-    EmitRect(texture, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
+    EmitRect(texture, tint.a != 255 || !e.opaque, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
   }
 
   GLuint OwnTextureFor(const std::shared_ptr<Texture>& t) {
@@ -502,7 +617,7 @@ struct GlRenderer::Impl {
       if (image.page < 0) continue;
       GlyphImage img = image;  // the reference ends with the next glyph
       GLuint texture = OwnTextureFor(font.pages()[static_cast<std::size_t>(img.page)]);
-      EmitRect(texture, td.matrix, g.x + img.left * k, g.baseline + img.bottom * k,
+      EmitRect(texture, true, td.matrix, g.x + img.left * k, g.baseline + img.bottom * k,
                g.x + img.right * k, g.baseline + img.top * k, img.uv.xMin(), img.uv.yMin(),
                img.uv.xMax(), img.uv.yMax(), tint);
     }
@@ -570,6 +685,7 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   m.stats.items = static_cast<int>(list.size());
   m.vertices.clear();
   m.batches.clear();
+  m.quadTextures.clear();
   m.ownTouched.clear();
   m.keepAlive.clear();
   widthPx = std::max(widthPx, 1);
@@ -602,49 +718,79 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   glDisable(GL_STENCIL_TEST);
   glDisable(GL_DITHER);
   const Color& cc = list.camera.clearColor;
-  glClearColor(cc.r, cc.g, cc.b, cc.a);
-  glClear(GL_COLOR_BUFFER_BIT);
+  Mat4 vp = list.camera.ViewProjection(widthPx, heightPx);
+  GLint framebuffer = 0;
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+  int quadCount = static_cast<int>(m.quadTextures.size());
+  int shared = m.QuadsSharedWithLastFrame(vp, cc, widthPx, heightPx, framebuffer);
+  // The underlay holds first quads of an earlier frame; each frame since began with them.
+  if (m.underlay.quads > shared) m.underlay.quads = 0;
+  int underlaid = m.underlay.quads;
+  if (underlaid == 0) {
+    glClearColor(cc.r, cc.g, cc.b, cc.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
 
   if (!m.vertices.empty()) {
-    glEnable(GL_BLEND);
+    // The underlay's quad, in clip space, after the frame's own.
+    const Vertex screen[4] = {{-1, -1, 0, 0, 255, 255, 255, 255},
+                              {1, -1, 1, 0, 255, 255, 255, 255},
+                              {1, 1, 1, 1, 255, 255, 255, 255},
+                              {-1, 1, 0, 1, 255, 255, 255, 255}};
+    int screenVertex = static_cast<int>(m.vertices.size());
+    m.vertices.insert(m.vertices.end(), screen, screen + 4);
+
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = true;
+    glEnable(GL_BLEND);
     glUseProgram(m.program);
-    Mat4 vp = list.camera.ViewProjection(widthPx, heightPx);
-    glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
     glUniform1i(m.textureUniform, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
                  m.vertices.data(), GL_STREAM_DRAW);
+    m.vertices.resize(static_cast<std::size_t>(screenVertex));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     glEnableVertexAttribArray(shaders::kPositionLocation);
     glEnableVertexAttribArray(shaders::kUvLocation);
     glEnableVertexAttribArray(shaders::kColorLocation);
-    for (const Impl::Batch& b : m.batches) {
-      auto offset = static_cast<std::uintptr_t>(b.firstVertex) * sizeof(Vertex);
-      auto at = [offset](std::size_t field) {
-        return reinterpret_cast<const void*>(offset + field);
-      };
-      glVertexAttribPointer(shaders::kPositionLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            at(offsetof(Vertex, x)));
-      glVertexAttribPointer(shaders::kUvLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                            at(offsetof(Vertex, u)));
-      glVertexAttribPointer(shaders::kColorLocation, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                            at(offsetof(Vertex, r)));
-      glBindTexture(GL_TEXTURE_2D, b.texture);
-      glDrawElements(GL_TRIANGLES, b.quads * 6, GL_UNSIGNED_SHORT, nullptr);
-      ++m.stats.drawCalls;
+    if (underlaid > 0) {
+      const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
+      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
+      m.DrawRun(m.underlay.texture, false, screenVertex, 1, blending);
+      m.stats.underlaidQuads = underlaid;
     }
+    glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
+    int from = underlaid;
+    if (underlaid == 0 && shared > 0) {
+      // The first `shared` quads stood still since the last frame: drawn once more and kept.
+      m.DrawQuads(0, shared, blending);
+      if (m.KeepUnderlay(widthPx, heightPx)) m.underlay.quads = shared;
+      from = shared;
+    }
+    m.DrawQuads(from, quadCount, blending);
     glDisableVertexAttribArray(shaders::kPositionLocation);
     glDisableVertexAttribArray(shaders::kUvLocation);
     glDisableVertexAttribArray(shaders::kColorLocation);
   }
+  m.last.vertices.swap(m.vertices);
+  m.last.quadTextures.swap(m.quadTextures);
+  m.last.viewProjection = vp;
+  m.last.clearColor = cc;
+  m.last.width = widthPx;
+  m.last.height = heightPx;
+  m.last.framebuffer = framebuffer;
+  m.last.contentChanges = m.contentChanges;
 
   m.stats.atlasPages = static_cast<int>(m.pages.size());
   for (const auto& [id, e] : m.entries) {
     if (e.own) ++m.stats.ownTextures;
   }
+#ifndef __EMSCRIPTEN__
+  // WebGL answers an error query only after a round trip to the browser's GPU process, which
+  // would cost every frame a millisecond or more: the browser build counts none.
   while (glGetError() != GL_NO_ERROR) ++m.stats.glErrors;
+#endif
 }
 
 bool GlRenderer::ReadPixels(int x, int y, int width, int height, std::vector<Color32>& out) {

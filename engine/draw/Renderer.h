@@ -12,13 +12,17 @@ namespace engine {
 
 // What the last frame cost.
 struct RenderStats {
-  int items = 0;           // items of the draw list
-  int quads = 0;           // quads sent to the GPU (a text run is one per visible letter)
-  int drawCalls = 0;       // glDrawElements calls
+  int items = 0;        // items of the draw list
+  int quads = 0;        // quads sent to the GPU (a text run is one per visible letter)
+  int drawCalls = 0;    // glDrawElements calls
+  int opaqueQuads = 0;  // of those, drawn without blending (full alpha, opaque picture)
+  int underlaidQuads =
+      0;  // of those, shown by the kept picture of the last frames' same first quads
   int textureUploads = 0;  // textures or atlas slots (re)uploaded this frame
   int atlasPages = 0;      // shared atlas pages alive
   int ownTextures = 0;     // textures with a GL texture of their own (large ones, font pages)
-  int glErrors = 0;        // GL errors seen during the frame (0 in a healthy frame)
+  int glErrors = 0;        // GL errors seen during the frame (0 in a healthy frame; not counted
+                           // in the browser build, where each query is a round trip)
 };
 
 class Renderer {

@@ -162,20 +162,6 @@ void WalkWidgets(const World& world, const Camera& cam, SceneObject* o,
     WalkWidgets(world, cam, child->object(), out);
 }
 
-// Reading order: the top row (targets reaching above the centre of the highest one), leftmost.
-const FocusTarget* First(const std::vector<FocusTarget>& targets) {
-  if (targets.empty()) return nullptr;
-  const FocusTarget* top = &targets[0];
-  for (const FocusTarget& t : targets)
-    if (t.screenRect.yMax() > top->screenRect.yMax()) top = &t;
-  const float rowLine = top->screenRect.center().y;
-  const FocusTarget* best = nullptr;
-  for (const FocusTarget& t : targets)
-    if (t.screenRect.yMax() >= rowLine && (!best || t.screenRect.xMin() < best->screenRect.xMin()))
-      best = &t;
-  return best;
-}
-
 const FocusTarget* Nearest(const std::vector<FocusTarget>& targets, Vec2 p) {
   const FocusTarget* best = nullptr;
   float bestDistance = std::numeric_limits<float>::infinity();
@@ -189,12 +175,10 @@ const FocusTarget* Nearest(const std::vector<FocusTarget>& targets, Vec2 p) {
   return best;
 }
 
-// The target in direction `dir` (a unit vector on screen) from `from`: the nearest one in line
-// with it (its centre within half of `from`'s extent across the direction: the same row or
-// column of a grid, however many cards have gone from it), else the one nearest ahead with the
-// distance across counted twice.
-const FocusTarget* Step(const std::vector<FocusTarget>& targets, const FocusTarget& from,
-                        Vec2 dir) {
+}  // namespace
+
+const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const FocusTarget& from,
+                                  Vec2 dir) {
   // Less than a pixel ahead is beside, not ahead.
   constexpr float kAhead = 1.0f;
   constexpr float kAcrossWeight = 2.0f;
@@ -223,6 +207,8 @@ const FocusTarget* Step(const std::vector<FocusTarget>& targets, const FocusTarg
   return inLine ? inLine : ahead;
 }
 
+namespace {
+
 bool DirectionOf(Vec2& dir) {
   if (Input::GetKeyDown(Key::Left))
     dir = {-1, 0};
@@ -246,19 +232,24 @@ struct RingShape {
   float glow;       // how far it reaches outwards
   float gap;        // from the target's edge to the line's centre
   float radius;     // of the line's corners
-  explicit RingShape(float unit)
-      : core(2.6f * unit),
-        innerGlow(5.6f * unit),
-        glow(16 * unit),
-        gap(5 * unit),
-        radius(18 * unit) {}
+  RingShape(float unit, float cornerRadius)
+      : core(4 * unit),
+        innerGlow(9 * unit),
+        glow(22 * unit),
+        gap(6 * unit),
+        radius(std::max(cornerRadius, innerGlow)) {}
   // The size of a corner piece of the picture.
   int corner() const { return static_cast<int>(std::ceil(glow + radius)); }
 };
 
-// A warm golden glow around a cream line: the game's sunny colours rather than a system outline.
-constexpr Color kGlowColour{1.0f, 0.78f, 0.2f, 1};
-constexpr Color kCoreColour{1.0f, 0.98f, 0.84f, 1};
+// Ring pictures kept at once: enough for every size one screen shows.
+constexpr std::size_t kMostRings = 16;
+
+// A golden line, hot white-yellow along its middle, in a warm glow: the colours of the game's
+// sunny pictures and of its turn marker rather than a system outline.
+constexpr Color kHotColour{1.0f, 0.98f, 0.78f, 1};
+constexpr Color kLineColour{1.0f, 0.78f, 0.12f, 1};
+constexpr Color kGlowColour{1.0f, 0.7f, 0.08f, 1};
 
 // The ring as a nine-piece picture: four corners of `corner` pixels, edges two pixels long that
 // stretch, and an empty middle. Symmetric, so rows need no flipping.
@@ -284,19 +275,50 @@ std::shared_ptr<Texture> MakeRing(const RingShape& s) {
       const float core = Clamp01(s.core + 0.5f - std::fabs(out));
       const float reach = out >= 0 ? s.glow : s.innerGlow;
       const float t = Clamp01((std::fabs(out) - s.core) / (reach - s.core));
-      const float glow = (out >= 0 ? 0.72f : 0.5f) * (1 - t) * (1 - t);
+      const float glow = (out >= 0 ? 0.85f : 0.6f) * (1 - t) * (1 - t);
       const float alpha = core + (1 - core) * glow;
+      // Across the line from its hot middle to its golden edge, then the glow's colour.
+      const float heat = Clamp01(1 - std::fabs(out) / s.core);
+      const Color line{Lerp(kLineColour.r, kHotColour.r, heat),
+                       Lerp(kLineColour.g, kHotColour.g, heat),
+                       Lerp(kLineColour.b, kHotColour.b, heat), 1};
       Color c = Color::Clear();
       if (alpha > 0) {
         const float g = (1 - core) * glow / alpha;
         const float w = core / alpha;
-        c = {kGlowColour.r * g + kCoreColour.r * w, kGlowColour.g * g + kCoreColour.g * w,
-             kGlowColour.b * g + kCoreColour.b * w, alpha};
+        c = {kGlowColour.r * g + line.r * w, kGlowColour.g * g + line.g * w,
+             kGlowColour.b * g + line.b * w, alpha};
       }
       pixels[static_cast<std::size_t>(i + n * j)] = ToColor32(c);
     }
   }
   return std::make_shared<Texture>(n, n, std::move(pixels));
+}
+
+// The picture drawn for the target: its image, or its collider's sprite.
+const Sprite* PictureOf(const FocusTarget& t) {
+  const SceneObject* o = t.object.get();
+  if (!o) return nullptr;
+  if (t.collider) {
+    const SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
+    if (!sr) sr = o->GetComponentInChildren<SpriteRenderer>();
+    return sr && sr->sprite() ? sr->sprite().get() : nullptr;
+  }
+  const Image* image = o->GetComponent<Image>();
+  return image && image->sprite() ? image->sprite().get() : nullptr;
+}
+
+// Whether a picture is round: clear a tenth of the way in from its corners along the diagonal,
+// as a round button is, where a card's rounded corner is not.
+bool Round(const Sprite& s) {
+  const Texture& tex = *s.texture;
+  int clear = 0;
+  for (Vec2 f : {Vec2{0.1f, 0.1f}, Vec2{0.9f, 0.1f}, Vec2{0.1f, 0.9f}, Vec2{0.9f, 0.9f}}) {
+    const int x = static_cast<int>(s.rect.x + s.rect.width * f.x);
+    const int y = static_cast<int>(s.rect.y + s.rect.height * f.y);
+    if (tex.GetPixel(x, y).a < 32) ++clear;
+  }
+  return clear == 4;
 }
 
 // The matrix that places screen pixels in the world (the camera is orthographic).
@@ -341,16 +363,6 @@ std::vector<FocusTarget> FindFocusTargets(const World& world) {
 
 FocusNavigator::FocusNavigator() = default;
 FocusNavigator::~FocusNavigator() = default;
-
-void FocusNavigator::Reset() {
-  shown_ = false;
-  focused_ = {};
-  scene_.clear();
-  sceneKnown_ = false;
-  pressKey_ = Key::Count;
-  mouseKnown_ = false;
-  editingBefore_ = false;
-}
 
 bool FocusNavigator::PointerUsed() {
   bool used = false;
@@ -404,14 +416,21 @@ void FocusNavigator::Handle(World& world, PointerDispatcher& pointer) {
   // Touch play costs nothing here.
   if (!shown_ && !move && choose == Key::Count) return;
 
-  const std::vector<FocusTarget> targets = FindFocusTargets(world);
-  const FocusTarget* now = nullptr;
-  for (const FocusTarget& t : targets)
-    if (t.SameAs(focused_)) now = &t;
+  // The focused target as it is now; every target only when the focus moves or has to go.
+  const Camera* cam = world.FindFirst<Camera>();
+  FocusTarget current = focused_;
+  const bool stays = cam && current.valid() && Remeasure(world, *cam, current);
+  std::vector<FocusTarget> targets;
+  if (!stays || move) targets = FindFocusTargets(world);
+  const FocusTarget* now = stays ? &current : nullptr;
   if (!now) {
     // The target has gone: the nearest one takes over, unless a new scene has come.
     const bool sameScene = sceneKnown_ && scene_ == world.scenes().activeScene().name;
-    now = sameScene ? Nearest(targets, focused_.screenRect.center()) : First(targets);
+    // On a new screen the ring starts on what stands nearest its centre: the main action of a
+    // menu, the middle of a card table (a bar at an edge is reached by moving there).
+    const Vec2 centre{static_cast<float>(Screen::width()) / 2,
+                      static_cast<float>(Screen::height()) / 2};
+    now = Nearest(targets, sameScene ? focused_.screenRect.center() : centre);
   }
   // With nothing to focus now (the screen is changing) the focus waits where it was.
   if (now) Focus(world, *now);
@@ -422,7 +441,7 @@ void FocusNavigator::Handle(World& world, PointerDispatcher& pointer) {
   if (!now) return;
   if (move) {
     if (InputField* field = InputField::Focused()) field->DeactivateInputField();
-    if (const FocusTarget* next = Step(targets, *now, dir)) Focus(world, *next);
+    if (const FocusTarget* next = FocusNeighbour(targets, *now, dir)) Focus(world, *next);
   } else if (choose != Key::Count && !pointer.pressed()) {
     pressKey_ = choose;
     pressPoint_ = now->point;
@@ -442,8 +461,22 @@ void FocusNavigator::Draw(const World& world, DrawList& list) {
   FocusTarget t = focused_;
   if (!Remeasure(world, *cam, t)) return;
   const float unit = std::max(0.75f, static_cast<float>(Screen::height()) / 720.0f);
-  const RingShape shape(unit);
-  std::shared_ptr<Texture>& ring = rings_[static_cast<int>(std::lround(unit * 100))];
+  // Round pictures get a round ring around them; others one with softly rounded corners. The
+  // radius goes in steps, so a target that swells and shrinks reuses a few pictures.
+  bool round = false;
+  if (const Sprite* picture = PictureOf(t); picture && picture->texture) {
+    const std::uint64_t id = picture->texture->id();
+    auto known = round_.find(id);
+    if (known == round_.end()) known = round_.emplace(id, Round(*picture)).first;
+    round = known->second;
+  }
+  const float corner = round ? std::min(t.screenRect.width, t.screenRect.height) / 2 : 13 * unit;
+  const float step = 4 * unit;
+  const float radius = std::max(step, std::round((corner + RingShape(unit, 0).gap) / step) * step);
+  const RingShape shape(unit, radius);
+  const int key = static_cast<int>(std::lround(unit * 100)) * 4096 + static_cast<int>(radius);
+  if (rings_.size() > kMostRings) rings_.clear();
+  std::shared_ptr<Texture>& ring = rings_[key];
   if (!ring) ring = MakeRing(shape);
   const float k = static_cast<float>(shape.corner());
   const float grow = shape.gap + shape.glow;
@@ -455,6 +488,8 @@ void FocusNavigator::Draw(const World& world, DrawList& list) {
   const float ys[4] = {r.yMin(), r.yMin() + ky, r.yMax() - ky, r.yMax()};
   const float src[4] = {0, k, k + 2, 2 * k + 2};
   const Mat4 toWorld = PixelsToWorld(*cam);
+  // A widget's ring fades with it (a button group fading away).
+  const float alpha = t.collider ? 1.0f : CanvasGroup::AlphaFor(t.object.get());
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1) continue;  // the empty middle
@@ -463,6 +498,7 @@ void FocusNavigator::Draw(const World& world, DrawList& list) {
       q.source = Rect::MinMax(src[col], src[row], src[col + 1], src[row + 1]);
       q.local = Rect::MinMax(xs[col], ys[row], xs[col + 1], ys[row + 1]);
       q.matrix = toWorld;
+      q.color = {1, 1, 1, alpha};
       list.AddQuad(std::move(q), t.sortingLayer, t.sortingOrder);
     }
   }

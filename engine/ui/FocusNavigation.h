@@ -3,6 +3,7 @@
 // the glowing ring that shows where it is.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,21 +47,27 @@ struct FocusTarget {
 // reaches it (nothing covers it there, no canvas group stops it). Empty without a camera.
 std::vector<FocusTarget> FindFocusTargets(const World& world);
 
+// Where an arrow in direction `dir` (a unit vector on screen, y up) takes the focus from `from`:
+// the nearest target ahead that is in line with it (its centre within half of `from`'s extent
+// across the direction: the same row or column of a grid, however many cards have gone from
+// it), else the one ahead nearest with the distance across counted twice; null when nothing is
+// ahead (less than a pixel ahead is beside).
+const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const FocusTarget& from,
+                                  Vec2 dir);
+
 // Moves the focus over the targets and chooses, once per frame after the pointer dispatch.
 // - Hidden at first. The first press of an arrow key, Return or Space shows the ring, on the
-//   target the focus had before when it is still there, else on the first in reading order (the
-//   leftmost of the top row); that press does nothing more.
-// - While shown, an arrow moves the focus to the nearest target in that direction that is in
-//   line with it (its centre within half the focused target's extent across the direction), so
-//   a grid is walked along its rows and columns over the gaps of removed cards; with none in
-//   line, to the nearest one ahead, counting the distance across the direction twice; with none
-//   that way the focus stays.
+//   target the focus had before when it is still there, else on the one nearest the screen's
+//   centre (a menu's main action); that press does nothing more.
+// - While shown, an arrow moves the focus to FocusNeighbour in that direction, so a grid is
+//   walked along its rows and columns over the gaps of removed cards; with none that way the
+//   focus stays.
 // - Return or Space presses the pointer at the target's point; the release of that key releases
 //   it there. A button clicks and a collider is tapped as with a finger, through the pointer
 //   dispatch. Keys that repeat are one press (the input says so).
 // - A target that goes (hidden, destroyed, covered, no longer interactable) hands the focus to
-//   the target nearest to where it was; in a newly loaded scene the focus starts over in reading
-//   order.
+//   the target nearest to where it was; in a newly loaded scene the focus starts over nearest
+//   the screen's centre.
 // - A touch, a mouse press or a mouse move hides the ring, so that touch play looks as without
 //   it; the focus is kept for the next key.
 // - While an input field is being edited, Return and Space are its own; an arrow ends the
@@ -82,8 +89,6 @@ class FocusNavigator final {
   bool shown() const { return shown_; }
   // The target the focus is on as last measured (its object null when there is none).
   const FocusTarget& focused() const { return focused_; }
-  // Hidden, on nothing, no press held.
-  void Reset();
 
  private:
   void Handle(World& world, PointerDispatcher& pointer);
@@ -100,8 +105,10 @@ class FocusNavigator final {
   bool mouseKnown_ = false;
   bool editingBefore_ = false;  // an input field was being edited after the last update
   Vec2 lastMouse_;
-  // Ring pictures by the screen unit (in hundredths) they were drawn for.
+  // Ring pictures by the screen unit and the corner radius they were drawn for, and which
+  // pictures (by texture) are round.
   std::map<int, std::shared_ptr<Texture>> rings_;
+  std::map<std::uint64_t, bool> round_;
 };
 
 }  // namespace engine

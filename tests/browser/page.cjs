@@ -105,8 +105,10 @@ async function main() {
       await waitForScene(page, '1 Home');
       const names = await activeObjects(page);
       h.assert(names.length > 0, 'the home scene has objects');
-      const settings = names.filter((n) => /setting|login|account/i.test(n));
-      h.assertEqual(settings, [], 'settings objects in the home scene');
+      // The account menu's own objects (its template's), which the desktop shows here.
+      const menu = ['SettingsMenu', 'MenuBar', 'MenuButton', 'FormLogin', 'FormLogout',
+        'LoginButton', 'ParentsGate'];
+      h.assertEqual(names.filter((n) => menu.includes(n)), [], 'account menu objects');
     }],
 
     ['a call of the page reaches the scene at once, also on a still screen', async () => {

@@ -141,7 +141,8 @@ TEST_F(PagesTest, TheBrowserBuildIsServedUnderWebWithWasmAsApplicationWasm) {
   EXPECT_EQ(module.contentType, "application/wasm");
   EXPECT_EQ(module.body, wasm);
   EXPECT_EQ(https->get("/web/").body, "<!DOCTYPE html><title>hra</title>");
-  EXPECT_EQ(https->get("/web/data/pairs.js").contentType, "text/javascript");
+  // A script type the HTTP library does not compress on every request.
+  EXPECT_EQ(https->get("/web/data/pairs.js").contentType, "application/x-javascript");
   EXPECT_EQ(https->get("/web/missing.wasm").status, 404);
   EXPECT_GE(https->get("/web/../portal.db").status, 400);
   EXPECT_GE(https->get("/web/%2e%2e/portal.db").status, 400);

@@ -436,9 +436,32 @@ TEST_F(SettingsTest, RegistrationOpensThePortalOnlyPastTheParentsGate) {
   key(answer / 10);
   key(answer % 10);
   EXPECT_FALSE(gate->isOpen());
-  EXPECT_EQ(opened, std::vector<std::string>{Settings::instance->vilmoUrl()});
+  EXPECT_EQ(opened, std::vector<std::string>{"https://127.0.0.1:8443/register"});
   EXPECT_EQ(Actions().back(), "SettingsRegister");
   EXPECT_EQ(Settings::instance->statusMenu(), Settings::StatusMenu::OPENED);
+}
+
+// ---- size of what a finger taps ------------------------------------------------------------
+
+// On a phone held sideways the screen is about 65 mm high and shows the 1000 canvas units of the
+// menu's height (wider phones show more to the sides, not more height): 9 mm are 139 units.
+TEST_F(SettingsTest, EveryTouchTargetIsAtLeastNineMillimetresOnAPhone) {
+  StartSignedOut();
+  constexpr float kPhoneHeightMm = 65;
+  constexpr float kCanvasHeight = 1000;
+  const float minUnits = 9 / kPhoneHeightMm * kCanvasHeight;
+  std::vector<engine::Component*> tappable;
+  for (auto* b : Menu()->GetComponentsInChildren<engine::Button>(true)) tappable.push_back(b);
+  for (auto* f : Menu()->GetComponentsInChildren<engine::InputField>(true)) tappable.push_back(f);
+  ASSERT_FALSE(tappable.empty());
+  for (engine::Component* c : tappable) {
+    auto* rect = c->object()->GetComponent<engine::UIRect>();
+    ASSERT_NE(rect, nullptr) << c->object()->name();
+    // World units back to canvas units (the menu's canvas is scaled by 0.01).
+    const engine::Vec3 scale = c->transform().lossyScale();
+    EXPECT_GE(rect->size().x * scale.x / 0.01f, minUnits) << c->object()->name();
+    EXPECT_GE(rect->size().y * scale.y / 0.01f, minUnits) << c->object()->name();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -84,6 +85,7 @@ class FakeClient final : public Tovana::Settings::SignInClient {
   Cred Credentials() const override { return signedIn; }
   void SetCredentials(Cred c) override { signedIn = std::move(c); }
   bool HasTokenService() const override { return hasService; }
+  std::string RegistrationUrl() const override { return "https://127.0.0.1:8443/register"; }
   void CreateToken(std::string uuid) override { requests.push_back("CreateToken " + uuid); }
   void GetStatus(std::string t) override { requests.push_back("GetStatus " + t); }
   void Login(Cred c, std::string t) override {
@@ -137,9 +139,10 @@ class RecordingBrowser final : public engine::BrowserOpener {
   }
 };
 
-// The content pack of this build with the host's stand-in put first into the home scene, so
-// that only the execution order can make the menu subscribe before INIT.
-inline void MakeContent(const testsupport::TempContent& dir) {
+// The content pack of this build (linked) with `host` in the home scene in place of the
+// program's own integration host: first in the scene's objects, or last.
+inline void MakeContentWithHost(const testsupport::TempContent& dir, const nlohmann::json& host,
+                                bool first) {
   namespace fs = std::filesystem;
   const fs::path pack = testsupport::ContentDir();
   for (const auto& entry : fs::directory_iterator(pack)) {
@@ -152,13 +155,25 @@ inline void MakeContent(const testsupport::TempContent& dir) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (scene.path().filename() == "1 Home.json") {
       auto j = nlohmann::json::parse(text);
-      j["objects"].insert(
-          j["objects"].begin(),
-          nlohmann::json{{"name", "FakeHost"}, {"components", {{{"type", "FakeHost"}}}}});
+      auto& objects = j["objects"];
+      for (auto it = objects.begin(); it != objects.end();) {
+        const nlohmann::json components = it->value("components", nlohmann::json::array());
+        const bool isHost =
+            std::any_of(components.begin(), components.end(),
+                        [](const nlohmann::json& c) { return c.value("type", "") == "Vilmo"; });
+        it = isHost ? objects.erase(it) : it + 1;
+      }
+      objects.insert(first ? objects.begin() : objects.end(), host);
       text = j.dump();
     }
     dir.Write("scenes/" + scene.path().filename().string(), text);
   }
+}
+
+// The host's stand-in put first into the home scene, so that only the execution order can make
+// the menu subscribe before INIT.
+inline void MakeContent(const testsupport::TempContent& dir) {
+  MakeContentWithHost(dir, {{"name", "FakeHost"}, {"components", {{{"type", "FakeHost"}}}}}, true);
 }
 
 class SettingsTest : public ::testing::Test {

@@ -625,15 +625,15 @@ def account_avatar(signed_in):
 
 # Account menu's forms: a white field, wide buttons in the pack's button style, the keys and the
 # card of the parents' gate. Each is drawn at the size it is shown, so nothing is stretched.
-FIELD_W, FIELD_H = 640, 124
-WIDE_W, WIDE_H = 460, 140
+FIELD_W, FIELD_H = 640, 140
+WIDE_W, WIDE_H = 460, 150
 WIDE_COLOURS = {
     "login": ("#7BE36E", "#33B24A", "#1F7F33"),
     "logout": CORAL,
     "register": ("#8FD3FF", "#3DA5F4", "#1F6FB8"),
 }
-KEY = 136
-GATE_W, GATE_H = 1000, 660
+KEY = 150
+GATE_W, GATE_H = 1000, 700
 
 
 def field():
@@ -680,8 +680,8 @@ def gate_card():
 
 
 def menu_bar():
-    body = '<rect x="0" y="0" width="600" height="150" rx="75" fill="#FFFFFF"/>'
-    return Picture("sprites/ui/menu_bar.png", "menu_icon", 600, 150, document(600, 150, body),
+    body = '<rect x="0" y="0" width="620" height="170" rx="85" fill="#FFFFFF"/>'
+    return Picture("sprites/ui/menu_bar.png", "menu_icon", 620, 170, document(620, 170, body),
                    meta={"note": "white shape, tinted by the menu"})
 
 

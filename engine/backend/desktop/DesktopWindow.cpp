@@ -136,6 +136,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
     return nullptr;
   }
   w->videoInitialised_ = true;
+  std::string padError;
+  if (!w->gamepads_.Start(&padError))
+    Log::Info(Format("Game controllers are not available: {0}", padError));
   // Drivers without a window system have no real wait for events (SDL polls instead).
   const char* driver = SDL_GetCurrentVideoDriver();
   w->sleepToWait_ = driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 ||
@@ -419,6 +422,7 @@ const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
         if (textInput_) f.text += e.text.text;
         break;
       default:
+        gamepads_.Handle(e, f);
         break;
     }
   }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backend/desktop/Gamepads.h"
 #include "engine/backend/desktop/WindowSettings.h"
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
@@ -73,7 +74,8 @@ class DesktopWindow final : public Host {
   // held key's repeats are dropped (holding is one press). A touch is never also a mouse press.
   // Touches get small finger ids, the lowest free one for as long as the touch lasts; one that
   // begins and ends between two frames is reported Began now and Ended in the next frame, so no tap
-  // is lost. F11 toggles fullscreen here and never reaches the game.
+  // is lost. F11 toggles fullscreen here and never reaches the game. Game controllers come as
+  // keys (Gamepads.h).
   const WindowEvents& PollEvents(engine::InputFrame& input);
   const WindowEvents& events() const { return events_; }
 
@@ -152,6 +154,7 @@ class DesktopWindow final : public Host {
   };
   std::vector<TouchState> touches_;
   Vec2 pointer_;  // where the mouse was last reported, kept between polls
+  Gamepads gamepads_;
   WindowEvents events_;
   // The state after the last Poll, to tell when the window comes back.
   bool wasMinimized_ = false, wasFocused_ = true;

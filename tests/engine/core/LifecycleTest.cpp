@@ -67,11 +67,20 @@ class EarlyRecorder final : public Recorder {
   static void Reflect(TypeBuilder<EarlyRecorder>& t) { t.Base<Recorder>().Order(-10); }
 };
 
+// Says in its destroy call whether the recorder it watches is still there.
+class Watcher : public Component {
+ public:
+  Ref<Recorder> watched;
+  void OnDestroyed() override { gCalls.push_back(watched ? "watched here" : "watched gone"); }
+  static void Reflect(TypeBuilder<Watcher>& t) { t.Field("watched", &Watcher::watched); }
+};
+
 class LifecycleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterComponent<Recorder>("Recorder");
     RegisterComponent<EarlyRecorder>("EarlyRecorder");
+    RegisterComponent<Watcher>("Watcher");
     gCalls.clear();
   }
   void Start(std::vector<std::string> scenes) {
@@ -281,6 +290,29 @@ TEST_F(LifecycleTest, ScenesReplaceEachOtherKeepingMarkedObjects) {
     engine->world().scenes().Load(7);
     EXPECT_EQ(log.Entries().size(), 2u);
     EXPECT_FALSE(engine->world().scenes().loadPending());
+  }
+}
+
+TEST_F(LifecycleTest, ASceneGoesObjectByObjectAndWhatWentReadsAsNone) {
+  // Objects at the root go in creation order; one that went earlier in the same unload reads
+  // as none to those after it, one still to go reads as there.
+  const char* watchedFirst = R"({"objects": [
+    {"id": "a", "components": [{"type": "Recorder", "fields": {"label": "a"}}]},
+    {"components": [{"type": "Watcher", "fields": {"watched": "#a"}}]}]})";
+  const char* watcherFirst = R"({"objects": [
+    {"components": [{"type": "Watcher", "fields": {"watched": "#a"}}]},
+    {"id": "a", "components": [{"type": "Recorder", "fields": {"label": "a"}}]}]})";
+  content.Write("scenes/empty.json", R"({"objects": []})");
+  for (auto [scene, expected] : {std::pair{watchedFirst, Calls{"a.hide", "a.destroyed", "watched gone"}},
+                                 std::pair{watcherFirst, Calls{"watched here", "a.hide", "a.destroyed"}}}) {
+    content.Write("scenes/one.json", scene);
+    if (!engine) Start({"one", "empty"});
+    engine->world().scenes().Load("one");
+    Frame();
+    Take();
+    engine->world().scenes().Load("empty");
+    Frame();
+    EXPECT_EQ(Take(), expected) << scene;
   }
 }
 

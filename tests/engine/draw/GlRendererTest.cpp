@@ -153,6 +153,98 @@ TEST_F(GlRendererTest, TintAndAlphaBlendOverWhatIsBelow) {
   EXPECT_EQ(Stats().quads, 6);  // the invisible one is skipped
 }
 
+TEST_F(GlRendererTest, OnlyFullyOpaqueQuadsSkipBlendingAndLookTheSame) {
+  list.camera.clearColor = Color::White();
+  auto opaque = Solid(4, 4, kBlue);
+  auto holed = Solid(4, 4, kBlue);
+  holed->SetPixel(0, 0, {0, 0, 0, 0});
+  holed->Apply();
+  list.AddQuad(QuadOver(opaque, {0, 0, 40, 40}), 0, 0);                         // opaque
+  list.AddQuad(QuadOver(opaque, {10, 10, 20, 20}, Color(1, 0, 0)), 0, 0);       // opaque, over it
+  list.AddQuad(QuadOver(opaque, {40, 0, 40, 40}, Color(1, 1, 1, 0.5f)), 0, 0);  // half alpha
+  list.AddQuad(QuadOver(holed, {80, 0, 40, 40}), 0, 0);                         // one clear pixel
+  list.AddQuad(QuadOver(nullptr, {120, 0, 40, 40}, Color(0, 1, 0)), 0, 0);      // solid colour
+  list.AddQuad(QuadOver(nullptr, {120, 40, 40, 40}, Color(0, 1, 0, 0.5f)), 0, 0);  // half solid
+  Render();
+  EXPECT_EQ(Stats().quads, 6);
+  EXPECT_EQ(Stats().opaqueQuads, 3);
+  EXPECT_TRUE(Near(At(5, 5), kBlue));
+  EXPECT_TRUE(Near(At(20, 20), kBlack)) << "blue tinted red is black, whatever lies below";
+  EXPECT_TRUE(Near(At(60, 20), {127, 127, 255}));
+  EXPECT_TRUE(Near(At(82, 2), kWhite)) << "the clear pixel still shows what is below";
+  EXPECT_TRUE(Near(At(140, 20), kGreen));
+  EXPECT_TRUE(Near(At(140, 60), {127, 255, 127}));
+
+  // A picture that loses its full alpha blends again from its next upload.
+  opaque->SetPixels(std::vector<Color32>(16, {0, 0, 255, 0}));
+  opaque->Apply();
+  list.Clear();
+  list.camera.clearColor = Color::White();
+  list.AddQuad(QuadOver(opaque, {0, 0, 40, 40}), 0, 0);
+  Render();
+  EXPECT_EQ(Stats().opaqueQuads, 0);
+  EXPECT_TRUE(Near(At(20, 20), kWhite));
+}
+
+TEST_F(GlRendererTest, FirstQuadsThatStandStillAreKeptAndShowTheSamePixels) {
+  auto board = Solid(8, 8, {200, 150, 100});
+  auto halfRed = Solid(4, 4, {255, 0, 0, 128});
+  auto card = Solid(4, 4, kBlue);
+  auto build = [&](float cardX, Color boardTint) {
+    list.Clear();
+    list.camera.clearColor = Color(0.1f, 0.2f, 0.3f);
+    list.AddQuad(QuadOver(board, {10, 10, 140, 100}, boardTint), 0, 0);
+    list.AddQuad(QuadOver(halfRed, {20, 20, 60, 60}), 0, 1);
+    list.AddQuad(QuadOver(card, {cardX, 30, 20, 20}), 0, 2);
+  };
+  // What each picture looks like drawn from scratch: after an empty frame nothing is shared.
+  auto fresh = [&](float cardX, Color boardTint) {
+    list.Clear();
+    Render();
+    build(cardX, boardTint);
+    return Render();
+  };
+  struct Frame {
+    float cardX;
+    Color boardTint;
+    int underlaid;  // quads shown by the kept picture
+  };
+  const Frame frames[] = {
+      {30, Color::White(), 0},        // first frame: nothing to compare with
+      {30, Color::White(), 0},        // all three stood still: drawn and kept
+      {30, Color::White(), 3},        // the kept picture alone
+      {60, Color::White(), 0},        // the card moved: the two below it are kept
+      {90, Color::White(), 2},        // and shown while only the card moves
+      {90, Color(1, 1, 1, 0.5f), 0},  // the bottom quad changed: nothing is shared
+      {90, Color(1, 1, 1, 0.5f), 0},  // kept again
+      {90, Color(1, 1, 1, 0.5f), 3},
+  };
+  std::vector<std::vector<Color32>> expected;
+  for (const Frame& f : frames) expected.push_back(fresh(f.cardX, f.boardTint));
+  list.Clear();
+  Render();
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    build(frames[i].cardX, frames[i].boardTint);
+    EXPECT_TRUE(Render() == expected[i]) << "frame " << i;
+    EXPECT_EQ(Stats().underlaidQuads, frames[i].underlaid) << "frame " << i;
+  }
+
+  // New pixels in a kept picture's texture, or another camera, are drawn anew.
+  board->SetPixels(std::vector<Color32>(64, kGreen));
+  board->Apply();
+  build(90, Color(1, 1, 1, 0.5f));
+  Render();
+  EXPECT_EQ(Stats().underlaidQuads, 0);
+  EXPECT_TRUE(Near(At(140, 100), {12, 153, 38}));
+  Render();
+  Render();
+  EXPECT_EQ(Stats().underlaidQuads, 3);
+  list.camera.position.x += 10;
+  Render();
+  EXPECT_EQ(Stats().underlaidQuads, 0);
+  EXPECT_TRUE(Near(At(135, 100), {12, 153, 38}));
+}
+
 TEST_F(GlRendererTest, AtlasNeighboursDoNotBleedIntoEachOther) {
   // Small pictures packed side by side, each drawn ten times enlarged: the pixels at a quad's
   // very edge sample next to the picture's border and must still show its own colour.

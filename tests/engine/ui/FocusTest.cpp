@@ -182,9 +182,9 @@ TEST_F(FocusTest, OnlyWhatATapCouldReachIsATarget) {
 
 TEST_F(FocusTest, ArrowsWalkTheGridAlongRowsAndColumnsOverRemovedCards) {
   auto grid = MakeGrid(3, 4);
-  Press(Key::Right);  // shows the ring on the top left card
-  ASSERT_EQ(Focused(), grid[0][0]->object());
-  Press(Key::Right);
+  Press(Key::Right);  // shows the ring on a card in the middle of the table
+  ASSERT_EQ(Focused(), grid[1][1]->object());
+  Press(Key::Up);
   Press(Key::Right);
   EXPECT_EQ(Focused(), grid[0][2]->object());
   Press(Key::Down);
@@ -217,7 +217,7 @@ TEST_F(FocusTest, ArrowsWalkTheGridAlongRowsAndColumnsOverRemovedCards) {
   EXPECT_TRUE(Focused() == grid[0][3]->object() || Focused() == grid[2][3]->object());
 }
 
-TEST_F(FocusTest, ANewSceneStartsInReadingOrder) {
+TEST_F(FocusTest, ANewSceneStartsNearestItsCentre) {
   // Two cards: the focus goes to the right one, then the scene changes under it.
   MakeCard({-1, 0, 0});
   Tappable* right = MakeCard({1, 0, 0});
@@ -228,16 +228,16 @@ TEST_F(FocusTest, ANewSceneStartsInReadingOrder) {
     {"name": "Camera", "components": [{"type": "Camera", "fields": {"orthographicSize": 3}}]},
     {"name": "Canvas", "components": [{"type": "Canvas"}], "scale": [0.01, 0.01, 1],
      "children": [
-       {"name": "Low", "position": [200, -100, 0],
+       {"name": "Low", "position": [120, -40, 0],
         "components": [{"type": "UIRect"}, {"type": "Image"}, {"type": "Button"}]},
-       {"name": "High", "position": [150, 100, 0],
+       {"name": "High", "position": [50, 100, 0],
         "components": [{"type": "UIRect"}, {"type": "Image"}, {"type": "Button"}]}]}]})");
   world().scenes().SetBuildList({"Next"});
   world().scenes().Load("Next");
   Frame();
   Frame();
   ASSERT_NE(Focused(), nullptr);
-  EXPECT_EQ(Focused()->name(), "High") << "the top row first, not the nearest to the old focus";
+  EXPECT_EQ(Focused()->name(), "High") << "nearest the screen's centre, not the old focus";
 }
 
 TEST_F(FocusTest, AnInputFieldKeepsReturnAndSpaceWhileEditing) {
@@ -304,6 +304,15 @@ TEST_F(FocusTest, TheRingSurroundsTheTargetAboveItsOwnDrawing) {
   // Drawn after the scene's own items of that layer and order, so on top of the button.
   const std::vector<std::uint32_t> order = list.SortedOrder();
   EXPECT_EQ(order.back(), scene + 7);
+  EXPECT_EQ(list.quads()[list.items().back().index].color.a, 1.0f);
+
+  // It fades with the button's group.
+  canvasObject->AddComponent<CanvasGroup>()->SetAlpha(0.4f);
+  DrawList faded = Draw();
+  const std::size_t sceneItems = faded.size();
+  focus().Draw(world(), faded);
+  ASSERT_EQ(faded.size(), sceneItems + 8);
+  EXPECT_FLOAT_EQ(faded.quads()[faded.items().back().index].color.a, 0.4f);
 }
 
 }  // namespace

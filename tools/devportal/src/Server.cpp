@@ -409,7 +409,10 @@ int serve(const ServeOptions& options) {
   server.set_error_handler(errorBody);
   if (!options.webDir.empty()) {
     server.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
-    server.set_file_extension_and_mimetype_mapping("js", "text/javascript");
+    // A JavaScript type every browser runs that the HTTP library does not compress: it would
+    // compress scripts with brotli at its slowest setting on every request (0.4 s for the game's
+    // 190 KB script, each time the page loads).
+    server.set_file_extension_and_mimetype_mapping("js", "application/x-javascript");
     server.set_file_extension_and_mimetype_mapping("data", "application/octet-stream");
     server.set_mount_point("/web", options.webDir);
   }
