@@ -364,16 +364,6 @@ std::vector<FocusTarget> FindFocusTargets(const World& world) {
 FocusNavigator::FocusNavigator() = default;
 FocusNavigator::~FocusNavigator() = default;
 
-void FocusNavigator::Reset() {
-  shown_ = false;
-  focused_ = {};
-  scene_.clear();
-  sceneKnown_ = false;
-  pressKey_ = Key::Count;
-  mouseKnown_ = false;
-  editingBefore_ = false;
-}
-
 bool FocusNavigator::PointerUsed() {
   bool used = false;
   for (int i = 0; i < Input::touchCount(); ++i)
@@ -426,10 +416,13 @@ void FocusNavigator::Handle(World& world, PointerDispatcher& pointer) {
   // Touch play costs nothing here.
   if (!shown_ && !move && choose == Key::Count) return;
 
-  const std::vector<FocusTarget> targets = FindFocusTargets(world);
-  const FocusTarget* now = nullptr;
-  for (const FocusTarget& t : targets)
-    if (t.SameAs(focused_)) now = &t;
+  // The focused target as it is now; every target only when the focus moves or has to go.
+  const Camera* cam = world.FindFirst<Camera>();
+  FocusTarget current = focused_;
+  const bool stays = cam && current.valid() && Remeasure(world, *cam, current);
+  std::vector<FocusTarget> targets;
+  if (!stays || move) targets = FindFocusTargets(world);
+  const FocusTarget* now = stays ? &current : nullptr;
   if (!now) {
     // The target has gone: the nearest one takes over, unless a new scene has come.
     const bool sameScene = sceneKnown_ && scene_ == world.scenes().activeScene().name;
@@ -495,6 +488,8 @@ void FocusNavigator::Draw(const World& world, DrawList& list) {
   const float ys[4] = {r.yMin(), r.yMin() + ky, r.yMax() - ky, r.yMax()};
   const float src[4] = {0, k, k + 2, 2 * k + 2};
   const Mat4 toWorld = PixelsToWorld(*cam);
+  // A widget's ring fades with it (a button group fading away).
+  const float alpha = t.collider ? 1.0f : CanvasGroup::AlphaFor(t.object.get());
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (row == 1 && col == 1) continue;  // the empty middle
@@ -503,6 +498,7 @@ void FocusNavigator::Draw(const World& world, DrawList& list) {
       q.source = Rect::MinMax(src[col], src[row], src[col + 1], src[row + 1]);
       q.local = Rect::MinMax(xs[col], ys[row], xs[col + 1], ys[row + 1]);
       q.matrix = toWorld;
+      q.color = {1, 1, 1, alpha};
       list.AddQuad(std::move(q), t.sortingLayer, t.sortingOrder);
     }
   }

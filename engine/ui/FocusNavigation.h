@@ -66,8 +66,8 @@ const FocusTarget* FocusNeighbour(const std::vector<FocusTarget>& targets, const
 //   it there. A button clicks and a collider is tapped as with a finger, through the pointer
 //   dispatch. Keys that repeat are one press (the input says so).
 // - A target that goes (hidden, destroyed, covered, no longer interactable) hands the focus to
-//   the target nearest to where it was; in a newly loaded scene the focus starts over in reading
-//   order.
+//   the target nearest to where it was; in a newly loaded scene the focus starts over nearest
+//   the screen's centre.
 // - A touch, a mouse press or a mouse move hides the ring, so that touch play looks as without
 //   it; the focus is kept for the next key.
 // - While an input field is being edited, Return and Space are its own; an arrow ends the
@@ -89,8 +89,6 @@ class FocusNavigator final {
   bool shown() const { return shown_; }
   // The target the focus is on as last measured (its object null when there is none).
   const FocusTarget& focused() const { return focused_; }
-  // Hidden, on nothing, no press held.
-  void Reset();
 
  private:
   void Handle(World& world, PointerDispatcher& pointer);

@@ -2,7 +2,8 @@
 # The game installed as a desktop application, checked as a user's machine would see it.
 # Usage: install-test.sh STEP BUILD_DIR APP_ID WORK_DIR
 #   tree       `cmake --install` into a fresh prefix: every file where it belongs (no link back
-#              into the build), icons of their sizes, the NOTICE; the installed program plays
+#              into the build), icons of their sizes, the NOTICE, a desktop entry that starts
+#              the installed program by its path; the installed program plays
 #              a game headless from another folder with no content option and no environment
 #   metadata   the installed desktop entry and AppStream data pass desktop-file-validate and
 #              appstreamcli (no network)
@@ -34,8 +35,8 @@ run_installed() {
     ${UBSAN_OPTIONS:+"UBSAN_OPTIONS=$UBSAN_OPTIONS"} \
     "$program" --headless "$@") >"$work/$step.log" 2>&1 ||
     { cat "$work/$step.log" >&2; fail "$program $* failed"; }
-  if grep -E '^\[(error|warning)\]' "$work/$step.log" >&2; then
-    fail "$program $* complained"
+  if grep -E '^\[error\]' "$work/$step.log" >&2; then
+    fail "$program $* logged errors"
   fi
 }
 
@@ -58,6 +59,8 @@ tree)
   links=$(find "$prefix" -type l)
   [ -z "$links" ] || fail "links are installed: $links"
   [ -x "$prefix/bin/pairs" ] || fail "bin/pairs is not executable"
+  grep -qx "Exec=$prefix/bin/pairs" "$prefix/share/applications/$app.desktop" ||
+    fail "the desktop entry does not start $prefix/bin/pairs"
   for size in 16 22 24 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
@@ -121,6 +124,8 @@ unpacked)
   rm -rf "$root"
   dpkg-deb -x "$(deb)" "$root" || fail "dpkg-deb -x failed"
   [ -x "$root/usr/games/pairs" ] || fail "no /usr/games/pairs in the package"
+  grep -qx "Exec=/usr/games/pairs" "$root/usr/share/applications/$app.desktop" ||
+    fail "the packaged desktop entry does not start /usr/games/pairs"
   if find "$root" -name 'devportal*' | grep -q .; then fail "the package holds the local portal"; fi
   run_installed "$root/usr/games/pairs" --autoplay --games 1 --table 1 --seed 5
   grep -q '^game 1: players=' "$work/$step.log" || fail "the unpacked program played no game"

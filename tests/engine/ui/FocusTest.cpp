@@ -304,6 +304,15 @@ TEST_F(FocusTest, TheRingSurroundsTheTargetAboveItsOwnDrawing) {
   // Drawn after the scene's own items of that layer and order, so on top of the button.
   const std::vector<std::uint32_t> order = list.SortedOrder();
   EXPECT_EQ(order.back(), scene + 7);
+  EXPECT_EQ(list.quads()[list.items().back().index].color.a, 1.0f);
+
+  // It fades with the button's group.
+  canvasObject->AddComponent<CanvasGroup>()->SetAlpha(0.4f);
+  DrawList faded = Draw();
+  const std::size_t sceneItems = faded.size();
+  focus().Draw(world(), faded);
+  ASSERT_EQ(faded.size(), sceneItems + 8);
+  EXPECT_FLOAT_EQ(faded.quads()[faded.items().back().index].color.a, 0.4f);
 }
 
 }  // namespace
