@@ -24,6 +24,9 @@ set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/web CACHE PATH "nlohmann_json fo
 # No exceptions anywhere (the smallest and fastest code; nothing of ours catches one). Its libc++
 # has only the experimental coroutine header, which the routines pick and which warns.
 add_compile_options(-fno-exceptions -Wno-deprecated-experimental-coroutine)
+# Whole-program optimisation at the link: about 10 KB less to download (gzip), for a slower link.
+add_compile_options(-flto)
+add_link_options(-flto)
 # Linking at -O1 and above runs emscripten's JavaScript optimiser, which needs acorn.
 set(CMAKE_C_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
