@@ -21,6 +21,11 @@
 #include "engine/core/World.h"
 #include "engine/runtime/Engine.h"
 #include "engine/runtime/FrameLoop.h"
+#include "integration/Vilmo.h"
+#include "integration/events/IntegrativeContainerEvent.h"
+#include "integration/events/TokenEvents.h"
+#include "network/RestAPI.h"
+#include "network/Token.h"
 
 // clang-format off
 // Whether the page takes the built-in player's taps (window.PairsRelayTap): a page that tests the
@@ -34,6 +39,11 @@ EM_JS(void, pairs_js_relay_tap, (double x, double y), {
   } catch (e) {
     console.error(e);
   }
+});
+// Whether the page asks for the program's test hooks (window.PairsTestHooks), which let a page
+// that tests the program start what the game would and watch the outcomes.
+EM_JS(int, pairs_js_page_wants_test_hooks, (), {
+  return typeof window != 'undefined' && window['PairsTestHooks'] === true;
 });
 // clang-format on
 
@@ -111,6 +121,31 @@ class OpenAudioAfterFirstFrame final : public engine::FrameHook {
 
 // The running engine, for the page's questions below; none before RunWeb starts the frames.
 engine::Engine* gRunning = nullptr;
+bool gTestHooks = false;
+
+// What the test hooks saw published, as "TOPIC OUTCOME [status code]" lines.
+std::vector<std::string>& SeenEvents() {
+  static std::vector<std::string> seen;
+  return seen;
+}
+
+bool TestHooksOn(const char* hook) {
+  if (gTestHooks && gRunning) return true;
+  engine::Log::Warning(engine::Format(
+      "The page asked for {0}, a test hook it has not switched on (window.PairsTestHooks).", hook));
+  return false;
+}
+
+// Listens to a hub's topic, once: asking again replaces the listener (one key per hub).
+template <class Hub, class Describe>
+void Watch(typename Hub::Type topic, Describe describe) {
+  using Listener = typename Hub::Listener;
+  static const char key = 0;
+  Hub::RemoveEventListener(topic, Listener(&key, nullptr));
+  Hub::AddEventListener(topic, Listener(&key, [describe](const typename Hub::Response& r) {
+                          SeenEvents().push_back(describe(r));
+                        }));
+}
 
 }  // namespace
 
@@ -136,6 +171,7 @@ int RunWeb(engine::Engine& engine, const ProgramOptions& o) {
   // loading reach the scene with the first frame.
   engine::web::ScopedWebServices services(engine.services());
   gRunning = &engine;
+  gTestHooks = pairs_js_page_wants_test_hooks() != 0;
 
   // These live on this stack, which the browser's loop keeps for as long as the page runs.
   engine::FrameLoop loop(engine, *canvas, {false, o.frames});
@@ -182,4 +218,60 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_active_objects() {
   }
   names = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return names.c_str();
+}
+
+// The test hooks (only for a page that switched them on):
+//   pairs_test_show_contest_form(score): what the game does to show the contest form
+//   pairs_test_token_status(): a token status request with the REST client's token; 0 when the
+//     client has no token service
+//   pairs_test_events(): JSON array of what was published since the hooks began to listen
+//   pairs_test_rest_state(): JSON of the REST client's shared state and address
+extern "C" EMSCRIPTEN_KEEPALIVE void pairs_test_show_contest_form(int score) {
+  if (!TestHooksOn("pairs_test_show_contest_form")) return;
+  using Hub = Tovana::Events::IntegrativeContainerEvent;
+  Watch<Hub>(Hub::Type::CONTEST_FORM_CLOSED, [](const Hub::Response& r) {
+    return std::string("CONTEST_FORM_CLOSED ") + (r.status == Hub::Status::OK ? "OK" : "ERROR");
+  });
+  Tovana::Vilmo::ShowContestForm(score);
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int pairs_test_token_status() {
+  if (!TestHooksOn("pairs_test_token_status")) return 0;
+  using Tovana::Network::RestAPI;
+  using Hub = Tovana::Network::Events::Token_GetStatusEvent;
+  if (!RestAPI::tokenService) return 0;
+  Watch<Hub>(Hub::Type::GET_STATUS, [](const Hub::Response& r) {
+    return engine::Format("GET_STATUS {0} {1} {2}", static_cast<int>(r.eventStatus), r.status,
+                          r.code);
+  });
+  RestAPI::tokenService->GetStatus(RestAPI::Token());
+  return 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_test_events() {
+  static std::string text;
+  nlohmann::json list = nlohmann::json::array();
+  if (gTestHooks) {
+    for (const std::string& e : SeenEvents()) list.push_back(e);
+  }
+  text = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text.c_str();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pairs_test_rest_state() {
+  static std::string text;
+  if (!TestHooksOn("pairs_test_rest_state")) return "{}";
+  using Tovana::Network::RestAPI;
+  nlohmann::json state = {
+      {"token", RestAPI::Token()},
+      {"serverWebGL",
+       RestAPI::ServerWebGL() == RestAPI::TargetServer::TEST ? "TEST" : "PRODUCTION"},
+      {"userLogged", RestAPI::UserLogged()},
+      {"nick", RestAPI::Credentials().user},
+      {"sessionTicket", RestAPI::SessionTicket()},
+      {"url", RestAPI::Url()},
+      {"webgl", Tovana::Vilmo::Platform() == Tovana::Vilmo::TargetPlatform::WEBGL},
+  };
+  text = state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return text.c_str();
 }

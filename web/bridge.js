@@ -274,8 +274,12 @@
 
   var Module = window.Module = {
     canvas: $('canvas'),
-    // The tests of the page give the program its command line here.
-    arguments: Array.isArray(window.PairsProgramArguments) ? window.PairsProgramArguments : [],
+    // The browser build takes the web form of service address, whose host is this page's own
+    // (the portal that serves the page serves the services too); the tests of the page add to
+    // the command line.
+    arguments: ['--platform', 'webgl', '--production-host', location.host, '--test-host',
+                location.host].concat(Array.isArray(window.PairsProgramArguments) ?
+                                        window.PairsProgramArguments : []),
     // The content pack's pictures and sounds are decoded by the program, not by the page.
     noImageDecoding: true,
     noAudioDecoding: true,

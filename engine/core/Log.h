@@ -46,7 +46,9 @@ class LogCapture final {
   int Count(std::string_view text, LogLevel level = LogLevel::None) const;
   // Number of lines that contain this text.
   int CountContaining(std::string_view text, LogLevel level = LogLevel::None) const;
-  bool Has(std::string_view text, LogLevel level = LogLevel::None) const { return Count(text, level) > 0; }
+  bool Has(std::string_view text, LogLevel level = LogLevel::None) const {
+    return Count(text, level) > 0;
+  }
   void Clear() { entries_.clear(); }
 
  private:
@@ -70,6 +72,13 @@ std::string ToText(const T& v) {
     return v ? "True" : "False";
   } else if constexpr (std::is_floating_point_v<T>) {
     return engine::FloatText(static_cast<double>(v), std::is_same_v<T, float>);
+  } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                       std::is_same_v<T, unsigned char>) {
+    return std::string(1, static_cast<char>(v));
+  } else if constexpr (std::is_integral_v<T>) {
+    // Numbers without a stream: the streams' locale machinery would otherwise be linked into
+    // every program, the browser's included.
+    return std::to_string(v);
   } else {
     std::ostringstream s;
     s << v;

@@ -4,10 +4,9 @@
 #include <cxxabi.h>
 
 #include <cmath>
-#include <limits>
-
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -86,7 +85,8 @@ bool Number(const Json& j, double& out) {
 
 std::optional<float> AsFloat(const Json& j) {
   double d;
-  if (!Number(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  if (!Number(j, d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max()))
+    return std::nullopt;
   return static_cast<float>(d);
 }
 
@@ -110,7 +110,9 @@ int HexDigit(char c) {
 }
 }  // namespace
 
-void TypeError(LoadContext& c, std::string_view expected) { c.Error(std::string("expected ") + std::string(expected)); }
+void TypeError(LoadContext& c, std::string_view expected) {
+  c.Error(std::string("expected ") + std::string(expected));
+}
 
 bool Read(const Json& j, bool& v, LoadContext& c) {
   if (!j.is_boolean()) return TypeError(c, "true or false"), false;
@@ -172,8 +174,10 @@ bool Read(const Json& j, Color& v, LoadContext& c) {
       bool ok = true;
       for (size_t i = 0; i + 1 < s.size(); i += 2) {
         int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-        if (hi < 0 || lo < 0) ok = false;
-        else ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
+        if (hi < 0 || lo < 0)
+          ok = false;
+        else
+          ch[i / 2] = static_cast<float>(hi * 16 + lo) / 255.0f;
       }
       if (ok) {
         v = {ch[0], ch[1], ch[2], ch[3]};
@@ -189,11 +193,13 @@ bool Read(const Json& j, Color& v, LoadContext& c) {
 }
 
 bool Read(const Json& j, AnimationCurve& v, LoadContext& c) {
-  if (!j.is_array()) return TypeError(c, "a list of keys [time, value, inTangent, outTangent]"), false;
+  if (!j.is_array())
+    return TypeError(c, "a list of keys [time, value, inTangent, outTangent]"), false;
   std::vector<Keyframe> keys;
   for (const Json& k : j) {
     float f[4] = {0, 0, 0, 0};
-    if (!Numbers(k, f, 2, 4)) return TypeError(c, "a key [time, value, inTangent, outTangent]"), false;
+    if (!Numbers(k, f, 2, 4))
+      return TypeError(c, "a key [time, value, inTangent, outTangent]"), false;
     keys.push_back({f[0], f[1], f[2], f[3]});
   }
   v = AnimationCurve(std::move(keys));
@@ -201,10 +207,12 @@ bool Read(const Json& j, AnimationCurve& v, LoadContext& c) {
 }
 
 bool Read(const Json& j, Event& v, LoadContext& c) {
-  if (!j.is_array()) return TypeError(c, "a list of calls {\"target\", \"component\", \"op\"}"), false;
+  if (!j.is_array())
+    return TypeError(c, "a list of calls {\"target\", \"component\", \"op\"}"), false;
   bool ok = true;
   for (const Json& call : j) {
-    if (!call.is_object() || !call.contains("target") || !call.contains("op") || !call["op"].is_string()) {
+    if (!call.is_object() || !call.contains("target") || !call.contains("op") ||
+        !call["op"].is_string()) {
       TypeError(c, "a call {\"target\": \"#id\", \"component\": \"Type\", \"op\": \"Name\"}");
       ok = false;
       continue;
@@ -216,7 +224,9 @@ bool Read(const Json& j, Event& v, LoadContext& c) {
     }
     const std::string op = call["op"].get<std::string>();
     Component* target = nullptr;
-    std::string typeName = call.contains("component") && call["component"].is_string() ? call["component"].get<std::string>() : "";
+    std::string typeName = call.contains("component") && call["component"].is_string()
+                               ? call["component"].get<std::string>()
+                               : "";
     for (const auto& comp : o->components()) {
       const TypeInfo* t = comp->type();
       if (!t) continue;
@@ -226,28 +236,31 @@ bool Read(const Json& j, Event& v, LoadContext& c) {
       }
     }
     if (!target) {
-      c.Error("object '" + o->name() + "' has no component " + (typeName.empty() ? "" : "'" + typeName + "' ") +
-              "with the operation '" + op + "'");
+      c.Error("object '" + o->name() + "' has no component " +
+              (typeName.empty() ? "" : "'" + typeName + "' ") + "with the operation '" + op + "'");
       ok = false;
       continue;
     }
     OpArg arg;
     if (auto it = call.find("arg"); it != call.end()) {
-      if (it->is_boolean()) arg = OpArg::Bool(it->get<bool>());
+      if (it->is_boolean())
+        arg = OpArg::Bool(it->get<bool>());
       else if (int i = 0; it->is_number_integer()) {
         if (!Read(*it, i, c)) {  // beyond an int: said, and the call is left out
           ok = false;
           continue;
         }
         arg = OpArg::Int(i);
-      }
-      else if (float f = 0; FloatNumber(*it, f)) arg = OpArg::Float(f);
-      else if (it->is_string()) arg = OpArg::String(it->get<std::string>());
+      } else if (float f = 0; FloatNumber(*it, f))
+        arg = OpArg::Float(f);
+      else if (it->is_string())
+        arg = OpArg::String(it->get<std::string>());
     }
     const OperationInfo* info = target->type()->FindOperation(op);
     arg = ArgumentFor(*info, arg);
     if (info->arg != arg.kind) {
-      c.Error("operation '" + op + "' needs " + (info->arg == OpArg::Kind::None ? "no argument" : "an argument of another kind"));
+      c.Error("operation '" + op + "' needs " +
+              (info->arg == OpArg::Kind::None ? "no argument" : "an argument of another kind"));
       ok = false;
       continue;
     }
@@ -262,7 +275,8 @@ const Json& ArrayAt(const Json& j, size_t i) { return j[i]; }
 bool IsNull(const Json& j) { return j.is_null(); }
 
 SceneObject* ResolveObject(const Json& j, LoadContext& c) {
-  if (!j.is_string() || j.get_ref<const std::string&>().empty() || j.get_ref<const std::string&>()[0] != '#') {
+  if (!j.is_string() || j.get_ref<const std::string&>().empty() ||
+      j.get_ref<const std::string&>()[0] != '#') {
     TypeError(c, "a reference \"#id\"");
     return nullptr;
   }
@@ -281,7 +295,8 @@ Ref<Transform> ResolveTransform(const Json& j, LoadContext& c) {
   return Ref<Transform>(&o->transform(), o->life());
 }
 
-Component* ResolveComponent(const Json& j, LoadContext& c, const std::function<bool(Component*)>& matches,
+Component* ResolveComponent(const Json& j, LoadContext& c,
+                            const std::function<bool(Component*)>& matches,
                             std::string_view typeName) {
   SceneObject* o = ResolveObject(j, c);
   if (!o) return nullptr;
@@ -335,11 +350,17 @@ bool ReadRecord(const Json& j, void* target, const TypeInfo& info, LoadContext& 
 
 std::string DemangledName(std::type_index type) {
   if (const TypeInfo* t = TypeRegistry::Find(type)) return t->name;
+#ifdef __EMSCRIPTEN__
+  // The browser build does without the demangler (some 15 KB of its download); its
+  // messages name an unregistered type by its mangled name.
+  return type.name();
+#else
   int status = 0;
   char* d = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
   std::string s = status == 0 && d ? d : type.name();
   std::free(d);
   return s;
+#endif
 }
 
 }  // namespace codec

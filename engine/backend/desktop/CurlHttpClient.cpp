@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -44,6 +45,7 @@ struct CurlHttpClient::Transfer {
   std::string received;
   bool tooLarge = false;
   bool retried = false;
+  bool opensConnection = false;  // started with no open connection to take
   char errorText[CURL_ERROR_SIZE] = {};
   // The stall limit counts from the last byte that moved.
   curl_off_t movedBytes = -1;
@@ -104,6 +106,13 @@ void CurlHttpClient::LoadTrust() {
       problem += Format("the CA file {0} gave no certificate", options_.extraCaFile);
     }
   }
+  // OpenSSL fetches and caches its algorithms on first use: a context, a connection object and
+  // a key exchange made here spare the first handshake of a frame that cost.
+  if (SSL_CTX* warm = SSL_CTX_new(TLS_client_method())) {
+    if (SSL* s = SSL_new(warm)) SSL_free(s);
+    SSL_CTX_free(warm);
+  }
+  if (EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519")) EVP_PKEY_free(key);
   loadedStore_ = store;
   trustProblem_ = std::move(problem);
   trustReady_.store(true, std::memory_order_release);
@@ -213,15 +222,35 @@ void CurlHttpClient::Update() {
   AdoptTrust();
   const Clock::time_point now = Clock::now();
   if (store_) {
+    // Requests that wait for a connection of their own to open (not yet sending).
+    int opening = 0;
+    for (const auto& t : active_) {
+      if (!t->opensConnection) continue;
+      curl_off_t sent = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_PRETRANSFER_TIME_T, &sent);
+      if (sent > 0) {
+        t->opensConnection = false;
+      } else {
+        ++opening;
+      }
+    }
     int starts = 0;
     while (!queue_.empty() && static_cast<int>(active_.size()) < std::max(1, options_.maxActive) &&
            starts < std::max(1, options_.maxStartsPerUpdate)) {
+      const bool reuse = idle_ > 0;
+      if (!reuse && opening >= std::max(1, options_.maxOpening)) break;
       std::unique_ptr<Transfer> t = std::move(queue_.front());
       queue_.pop_front();
       ++starts;
       if (!Start(t)) {
         t->exchange->Finish(HttpResponse::NetworkFailure("libcurl cannot start a transfer"));
         continue;
+      }
+      if (reuse) {
+        --idle_;
+      } else {
+        t->opensConnection = true;
+        ++opening;
       }
       active_.push_back(std::move(t));
     }
@@ -252,6 +281,8 @@ void CurlHttpClient::Update() {
       t.lastMoved = now;
       if (curl_multi_add_handle(Multi(multi_), easy) == CURLM_OK) continue;
     }
+    // An answer leaves its connection open for the next request (unless the server closed it).
+    if (result == CURLE_OK) idle_ = std::min(idle_ + 1, std::max(1, options_.maxActive));
     Finish(t, result);
     active_.erase(it);
   }

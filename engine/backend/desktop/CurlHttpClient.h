@@ -2,11 +2,12 @@
 // services phase and never waiting on the network. Peers are always verified, against the
 // system's CAs plus an optional extra CA file, through one certificate store that a helper
 // thread loads once (parsing the system's bundle takes tens of milliseconds, which no frame may
-// pay). Connections are kept and reused; at most a few requests run at once and only a couple
-// start per frame, so that TLS handshakes never bunch up in one frame; the others wait their
-// turn in order. The client's own limits: a connect time-out, a stall limit (no byte moving for
-// that long), only https addresses, answers of at most kMaxAnswerBytes. All are reported as
-// network errors; an answer with a status of 400 or above is an HTTP error with its body.
+// pay). Connections are kept and reused; at most a few requests run at once, and a new
+// connection is opened only while no other is being opened, so that TLS handshakes never bunch
+// up in one frame; the other requests wait their turn in order. The client's own limits: a connect
+// time-out, a stall limit (no byte moving for that long), only https addresses, answers of at most
+// kMaxAnswerBytes. All are reported as network errors; an answer with a status of 400 or above is
+// an HTTP error with its body.
 #pragma once
 
 #include <atomic>
@@ -28,9 +29,13 @@ struct CurlHttpOptions {
   std::string extraCaFile;
   long connectTimeoutMs = 10000;
   long stallTimeoutMs = 30000;
-  // Requests carried at once, and new ones started per Update.
+  // Requests carried at once (each on a connection of its own), requests started per Update on
+  // connections that are already open, and connections being opened at once. A TLS handshake
+  // costs about a millisecond of CPU here, so one at a time keeps every frame cheap; once the
+  // connections are open, requests take turns on them.
   int maxActive = 6;
-  int maxStartsPerUpdate = 2;
+  int maxStartsPerUpdate = 6;
+  int maxOpening = 1;
 };
 
 class CurlHttpClient final : public HttpClient {
@@ -69,6 +74,9 @@ class CurlHttpClient final : public HttpClient {
   void* share_ = nullptr;  // CURLSH: DNS and TLS sessions of every transfer
   std::deque<std::unique_ptr<Transfer>> queue_;
   std::vector<std::unique_ptr<Transfer>> active_;
+  // Connections that a finished request left open and no request has taken since (an estimate:
+  // the server may have closed one meanwhile, and libcurl then opens a new one).
+  int idle_ = 0;
 
   // Written by the loader thread before trustReady_ is set; read only after.
   void* loadedStore_ = nullptr;  // X509_STORE

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/core/AtomicFile.h"
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 
 namespace engine::desktop {
@@ -39,51 +40,6 @@ std::string UserConfigPath(std::string_view appFolder, std::string_view file) {
   return "";
 }
 
-bool ReadSettingsFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                      std::string* error, bool* missing) {
-  if (missing) *missing = false;
-  // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    // ENOTDIR: a folder on the way is a file, so there is nothing at the path either.
-    if ((errno == ENOENT || errno == ENOTDIR) && missing) *missing = true;
-    return Fail(error, Format("cannot open it ({0})", std::strerror(errno)));
-  }
-  struct stat st {};
-  std::string reason;
-  if (fstat(fd, &st) != 0) {
-    reason = Format("cannot read it ({0})", std::strerror(errno));
-  } else if (S_ISDIR(st.st_mode)) {
-    reason = "it is a folder, not a file";
-  } else if (!S_ISREG(st.st_mode)) {
-    reason = "it is not a regular file (a device, a FIFO or a socket)";
-  } else if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    reason = Format("it is larger than {0} bytes", maxBytes);
-  }
-  std::string bytes;
-  if (reason.empty()) {
-    // One byte past the limit shows a file that grew since it was measured.
-    bytes.resize(maxBytes + 1);
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        reason = Format("cannot read it ({0})", std::strerror(errno));
-        break;
-      }
-      if (n == 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    if (reason.empty() && got > maxBytes) reason = Format("it is larger than {0} bytes", maxBytes);
-    bytes.resize(got);
-  }
-  close(fd);
-  if (!reason.empty()) return Fail(error, reason);
-  out = std::move(bytes);
-  return true;
-}
-
 FilePreferenceStore::FilePreferenceStore(std::string path) : path_(std::move(path)) { Load(); }
 
 FilePreferenceStore::~FilePreferenceStore() {
@@ -96,7 +52,7 @@ FilePreferenceStore::~FilePreferenceStore() {
 void FilePreferenceStore::Load() {
   std::string text, why;
   bool missing = false;
-  if (ReadSettingsFile(path_, kMaxPreferenceFileBytes, text, &why, &missing)) {
+  if (ReadFileText(path_, text, &why, kMaxSettingsFileBytes, &missing)) {
     if (DecodePreferences(text, values_, &why)) return;
   } else if (missing) {
     return;

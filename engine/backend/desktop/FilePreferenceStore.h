@@ -14,16 +14,6 @@ namespace engine::desktop {
 // not set or not absolute; "" when neither folder can be named.
 std::string UserConfigPath(std::string_view appFolder, std::string_view file);
 
-// Larger preference files are refused: nothing the program keeps there comes close.
-inline constexpr std::size_t kMaxPreferenceFileBytes = std::size_t{1} << 20;
-
-// Reads a small settings file whole. Only a regular file of at most `maxBytes` is read: a
-// folder, a FIFO (which would block) or a device such as /dev/zero (which never ends) is refused
-// without reading. False with the reason in *error; *missing tells a file that is not there
-// apart from one that cannot be read.
-bool ReadSettingsFile(const std::string& path, std::size_t maxBytes, std::string& out,
-                      std::string* error, bool* missing = nullptr);
-
 class FilePreferenceStore final : public PreferenceStore {
  public:
   // Reads the file now; a missing one reads as empty. A file that cannot be read (not a regular

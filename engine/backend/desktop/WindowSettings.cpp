@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/backend/desktop/FilePreferenceStore.h"
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 
 namespace engine::desktop {
@@ -55,7 +56,7 @@ bool ImportLegacyWindowSettings(PreferenceStore& store, const std::string& legac
   if (legacyPath.empty() || store.Get(kWindowSettingsKey)) return false;
   std::string text, why;
   bool missing = false;
-  if (!ReadSettingsFile(legacyPath, kMaxLegacyFileBytes, text, &why, &missing)) {
+  if (!ReadFileText(legacyPath, text, &why, kMaxLegacyFileBytes, &missing)) {
     if (!missing) {
       Log::Warning(Format("The window size remembered in {0} is not used: {1}", legacyPath, why));
     }

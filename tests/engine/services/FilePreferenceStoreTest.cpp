@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "engine/core/File.h"
 #include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/FilePreferenceStore.h"
 #include "engine/backend/desktop/WindowSettings.h"
@@ -115,13 +116,13 @@ TEST(PreferenceFile, AFileThatCannotBeReadIsKeptAsideAndReadAsEmpty) {
        "is not a text"},
       {"too large",
        [](const std::string& p) {
-         std::ofstream(p) << std::string(kMaxPreferenceFileBytes + 1, ' ');
+         std::ofstream(p) << std::string(kMaxSettingsFileBytes + 1, ' ');
        },
        "larger than"},
       {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, "a folder"},
-      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "not a regular file"},
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, "it is a pipe, not a file"},
       {"/dev/zero", [](const std::string& p) { (void)!symlink("/dev/zero", p.c_str()); },
-       "not a regular file"},
+       "it is a device, not a file"},
   };
   for (const Case& c : cases) {
     testsupport::TempContent dir;
@@ -148,23 +149,6 @@ TEST(PreferenceFile, AFileThatCannotBeReadIsKeptAsideAndReadAsEmpty) {
   { FilePreferenceStore second(path); }
   EXPECT_EQ(Read(path + ".unreadable"), "first damage");
   EXPECT_EQ(Read(path + ".unreadable-2"), "second damage");
-}
-
-TEST(PreferenceFile, ReaderTellsAMissingFileFromOneItRefuses) {
-  testsupport::TempContent dir;
-  std::string text, error;
-  bool missing = false;
-  EXPECT_FALSE(ReadSettingsFile(dir.dir() + "/none", 100, text, &error, &missing));
-  EXPECT_TRUE(missing);
-  const std::string fifo = dir.dir() + "/fifo";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(ReadSettingsFile(fifo, 100, text, &error, &missing)) << "refused, not waited on";
-  EXPECT_FALSE(missing);
-  dir.Write("ok", "12345");
-  EXPECT_FALSE(ReadSettingsFile(dir.dir() + "/ok", 4, text, &error));
-  EXPECT_EQ(error, "it is larger than 4 bytes");
-  ASSERT_TRUE(ReadSettingsFile(dir.dir() + "/ok", 5, text, &error)) << error;
-  EXPECT_EQ(text, "12345");
 }
 
 TEST(WindowSettingsValue, ReadsBackAndBadValuesAreIgnored) {
@@ -219,7 +203,7 @@ TEST(WindowSettingsValue, TheSizeInAnOlderWindowJsonIsTakenOver) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   LogCapture log;
   EXPECT_FALSE(ImportLegacyWindowSettings(fresh, fifo));
-  EXPECT_EQ(log.CountContaining("not a regular file", LogLevel::Warning), 1);
+  EXPECT_EQ(log.CountContaining("it is a pipe, not a file", LogLevel::Warning), 1);
   EXPECT_EQ(fresh.Get("window"), std::nullopt);
 }
 
