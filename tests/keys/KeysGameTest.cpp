@@ -93,14 +93,20 @@ INSTANTIATE_TEST_SUITE_P(EveryTable, KeysGameTest,
                          ::testing::Values(std::pair{1, 0}, std::pair{2, 1}, std::pair{1, 2}));
 
 TEST(KeysGame, FoundCardsLeaveTheFocusToTheRest) {
-  // Straight to a small table, the focus on the top left card: its pair found, the focus is
-  // on a card still on the table.
+  // Straight to a small table, the focus on a card: its pair found, the focus is on a card
+  // still on the table.
   testsupport::GameHarness h(7);
   h.Load("2 Game");
+  // Every card dealt is a target (a development build's buttons are targets too).
+  auto cardTargets = [&] {
+    std::size_t n = 0;
+    for (const engine::FocusTarget& t : engine::FindFocusTargets(h.world()))
+      if (t.collider) ++n;
+    return n;
+  };
   ASSERT_TRUE(h.Until([&] {
     Board* b = h.Find<Board>();
-    return b && b->ReadyToUncoverACard() &&
-           engine::FindFocusTargets(h.world()).size() == b->cards().size();
+    return b && b->ReadyToUncoverACard() && cardTargets() == b->cards().size();
   }));
   h.input().PressKey(Key::Right);
   h.Frames(2);
