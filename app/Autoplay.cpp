@@ -20,7 +20,9 @@ namespace {
 // Frames a child takes between two taps (at 60 frames a second).
 constexpr int kThinkFrames = 12;
 
-bool Visible(const engine::Button* b) { return b && b->object()->activeInHierarchy() && b->enabled(); }
+bool Visible(const engine::Button* b) {
+  return b && b->object()->activeInHierarchy() && b->enabled();
+}
 
 engine::Vec2 ScreenPointOf(const engine::Transform& t) {
   engine::Camera* cam = engine::Camera::main();
@@ -87,7 +89,8 @@ void Autoplayer::ActOnHome(engine::World& world, engine::InputFrame& input) {
       if (Visible(home->buttonPlay.get())) Tap(input, ScreenPointOf(home->buttonPlay->transform()));
       break;
     case Home::State::GameType: {
-      engine::Button* b = players_ == 2 ? home->buttonMultiplayer.get() : home->buttonSingleplayer.get();
+      engine::Button* b =
+          players_ == 2 ? home->buttonMultiplayer.get() : home->buttonSingleplayer.get();
       if (Visible(b)) Tap(input, ScreenPointOf(b->transform()));
       break;
     }
@@ -159,7 +162,8 @@ void Autoplayer::ActOnFinal(engine::World& world, engine::InputFrame& input) {
     finished_ = true;
     return;
   }
-  if (Visible(final->buttonReplay.get())) Tap(input, ScreenPointOf(final->buttonReplay->transform()));
+  if (Visible(final->buttonReplay.get()))
+    Tap(input, ScreenPointOf(final->buttonReplay->transform()));
 }
 
 void Autoplayer::Report(engine::World& world) {
@@ -179,9 +183,10 @@ void Autoplayer::Report(engine::World& world) {
   }
   int players = GameController::gameType == GameController::GameType::Multiplayer ? 2 : 1;
   char line[200];
-  std::snprintf(line, sizeof line, "game %d: players=%d table=%d pairs=%d score=%d:%d winner=%s frames=%lld", gamesPlayed_,
-                players, GameController::tableSetupIndex, pairs, a, b, w ? std::to_string(*w).c_str() : "none",
-                static_cast<long long>(gameFrames_));
+  std::snprintf(line, sizeof line,
+                "game %d: players=%d table=%d pairs=%d score=%d:%d winner=%s frames=%lld",
+                gamesPlayed_, players, GameController::tableSetupIndex, pairs, a, b,
+                w ? std::to_string(*w).c_str() : "none", static_cast<long long>(gameFrames_));
   results_.emplace_back(line);
   std::printf("%s\n", line);
   std::fflush(stdout);

@@ -45,8 +45,7 @@ std::string UsageText() {
          "  --players 1|2           the autoplayer's choice of players\n"
          "  --table 0|1|2           the autoplayer's choice of table size\n"
          "  --games N               games the autoplayer plays before it exits (default 1)\n" +
-         Tovana::Network::DeploymentUsageText() +
-         "  --help                  this text\n";
+         Tovana::Network::DeploymentUsageText() + "  --help                  this text\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::string& error) {
@@ -66,10 +65,12 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
     } else if (a == "--autoplay") {
       o.autoplay = true;
     } else if (a == "--seed") {
-      if (!value(v) || !Number(v, o.seed)) return error = error.empty() ? "--seed needs a whole number" : error, false;
+      if (!value(v) || !Number(v, o.seed))
+        return error = error.empty() ? "--seed needs a whole number" : error, false;
       o.seedGiven = true;
     } else if (a == "--frames") {
-      if (!value(v) || !Number(v, o.frames) || o.frames < 0) return error = error.empty() ? "--frames needs a number of frames" : error, false;
+      if (!value(v) || !Number(v, o.frames) || o.frames < 0)
+        return error = error.empty() ? "--frames needs a number of frames" : error, false;
     } else if (a == "--scene") {
       if (!value(o.scene)) return false;
       if (o.scene.empty()) return error = "--scene needs the name of a scene", false;
@@ -100,7 +101,8 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
       if (!value(v) || !Number(v, o.table) || o.table < 0 || o.table > 2)
         return error = error.empty() ? "--table takes 0, 1 or 2" : error, false;
     } else if (a == "--games") {
-      if (!value(v) || !Number(v, o.games) || o.games < 1) return error = error.empty() ? "--games needs a positive number" : error, false;
+      if (!value(v) || !Number(v, o.games) || o.games < 1)
+        return error = error.empty() ? "--games needs a positive number" : error, false;
     } else if (Tovana::Network::IsDeploymentOption(a)) {
       if (!value(v) || !Tovana::Network::ApplyDeploymentOption(a, v, o.deployment, &error))
         return false;
@@ -110,7 +112,8 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& o, std::
     }
   }
   // Without a window nothing is presented, so a picture asked for would silently never come.
-  if (o.headless && !o.screenshotFile.empty()) return error = "--screenshot needs the window, not --headless", false;
+  if (o.headless && !o.screenshotFile.empty())
+    return error = "--screenshot needs the window, not --headless", false;
   if (o.headless && o.windowWidth > 0)
     return error = "--window-size needs the window, not --headless", false;
   return true;

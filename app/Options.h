@@ -12,7 +12,7 @@ struct ProgramOptions {
   bool headless = false;
   std::uint32_t seed = 0;
   bool seedGiven = false;
-  long frames = -1;  // run this many frames, then exit; -1: until the program is closed
+  long frames = -1;   // run this many frames, then exit; -1: until the program is closed
   std::string scene;  // open this scene directly
   std::string contentDir;
   std::string logLevel = "info";

@@ -64,8 +64,10 @@ void HomeUISet::Reflect(engine::TypeBuilder<HomeUISet>& t) {
 
 void Home::OnCreate() {
   buttonPlay->onClick.AddListener([this] { MainPlayButtonOnClickHandler(); });
-  buttonSingleplayer->onClick.AddListener([this] { GameTypeButtonOnClickHandler(GameController::GameType::Singleplayer); });
-  buttonMultiplayer->onClick.AddListener([this] { GameTypeButtonOnClickHandler(GameController::GameType::Multiplayer); });
+  buttonSingleplayer->onClick.AddListener(
+      [this] { GameTypeButtonOnClickHandler(GameController::GameType::Singleplayer); });
+  buttonMultiplayer->onClick.AddListener(
+      [this] { GameTypeButtonOnClickHandler(GameController::GameType::Multiplayer); });
   buttonTableSmall->onClick.AddListener([this] { TableSetupButtonOnClickHandler(0); });
   buttonTableMedium->onClick.AddListener([this] { TableSetupButtonOnClickHandler(1); });
   buttonTableLarge->onClick.AddListener([this] { TableSetupButtonOnClickHandler(2); });
@@ -150,14 +152,23 @@ void Home::AndroidBackButtonDown() {
 
 void Home::Reflect(engine::TypeBuilder<Home>& t) {
   t.Base<Context>()
-      .Field("mainSet", &Home::mainSet).Required()
-      .Field("buttonPlay", &Home::buttonPlay).Required()
-      .Field("gameTypeSet", &Home::gameTypeSet).Required()
-      .Field("buttonSingleplayer", &Home::buttonSingleplayer).Required()
-      .Field("buttonMultiplayer", &Home::buttonMultiplayer).Required()
-      .Field("tableSetupSet", &Home::tableSetupSet).Required()
-      .Field("buttonTableSmall", &Home::buttonTableSmall).Required()
-      .Field("buttonTableMedium", &Home::buttonTableMedium).Required()
-      .Field("buttonTableLarge", &Home::buttonTableLarge).Required()
+      .Field("mainSet", &Home::mainSet)
+      .Required()
+      .Field("buttonPlay", &Home::buttonPlay)
+      .Required()
+      .Field("gameTypeSet", &Home::gameTypeSet)
+      .Required()
+      .Field("buttonSingleplayer", &Home::buttonSingleplayer)
+      .Required()
+      .Field("buttonMultiplayer", &Home::buttonMultiplayer)
+      .Required()
+      .Field("tableSetupSet", &Home::tableSetupSet)
+      .Required()
+      .Field("buttonTableSmall", &Home::buttonTableSmall)
+      .Required()
+      .Field("buttonTableMedium", &Home::buttonTableMedium)
+      .Required()
+      .Field("buttonTableLarge", &Home::buttonTableLarge)
+      .Required()
       .Order(Context::kExecutionOrder);
 }

@@ -30,7 +30,13 @@ class HomeUISet final : public engine::Component {
 
 class Home final : public Context {
  public:
-  enum class State : int32_t { Unset = 0, Main = 1, GameType = 2, TableSetup = 3, LeavingToGame = 4 };
+  enum class State : int32_t {
+    Unset = 0,
+    Main = 1,
+    GameType = 2,
+    TableSetup = 3,
+    LeavingToGame = 4
+  };
 
   engine::Ref<HomeUISet> mainSet;
   engine::Ref<engine::Button> buttonPlay;

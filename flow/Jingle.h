@@ -3,8 +3,8 @@
 #pragma once
 
 #include "engine/anim/Animator.h"
-#include "engine/core/Reflection.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Reflection.h"
 
 namespace Tovana::Animation {
 

@@ -36,13 +36,15 @@ engine::SceneManager& SceneManagerOf() { return engine::World::Current().scenes(
 
 VeltPlayerApp::Scenes::Scene::Scene(std::string name) : name_(std::move(name)) {
   if (!engine::World::HasCurrent() || !SceneManagerOf().IsInBuild(name_))
-    engine::Log::Warning(engine::Format("Scene called '{0}', referenced in {1}, is not included in build.", name_,
-                                        "VeltPlayerApp"));
+    engine::Log::Warning(
+        engine::Format("Scene called '{0}', referenced in {1}, is not included in build.", name_,
+                       "VeltPlayerApp"));
 }
 
 void VeltPlayerApp::Scenes::Scene::Load() const { SceneManagerOf().Load(name_); }
 
-std::shared_ptr<engine::SceneLoadOperation> VeltPlayerApp::Scenes::Scene::LoadAsync(bool allowSceneActivation) const {
+std::shared_ptr<engine::SceneLoadOperation> VeltPlayerApp::Scenes::Scene::LoadAsync(
+    bool allowSceneActivation) const {
   auto op = SceneManagerOf().LoadAsync(name_);
   if (op) op->allowSceneActivation = allowSceneActivation;
   return op;
@@ -57,7 +59,9 @@ const VeltPlayerApp::Scenes::Scene& VeltPlayerApp::Scenes::Startup() { return R(
 const VeltPlayerApp::Scenes::Scene& VeltPlayerApp::Scenes::Home() { return R().home; }
 const VeltPlayerApp::Scenes::Scene& VeltPlayerApp::Scenes::Game() { return R().game; }
 const VeltPlayerApp::Scenes::Scene& VeltPlayerApp::Scenes::Final() { return R().final; }
-const std::optional<std::string>& VeltPlayerApp::Scenes::PreviouslyLoaded() { return R().previouslyLoaded; }
+const std::optional<std::string>& VeltPlayerApp::Scenes::PreviouslyLoaded() {
+  return R().previouslyLoaded;
+}
 
 void VeltPlayerApp::Scenes::OnSceneLoaded(const engine::SceneInfo& scene, engine::SceneLoadMode) {
   Registry& r = R();
@@ -69,7 +73,9 @@ void VeltPlayerApp::Scenes::LoadNextScene() {
   SceneManagerOf().Load(SceneManagerOf().activeScene().buildIndex + 1);
 }
 
-void VeltPlayerApp::Scenes::RestartCurrentScene() { SceneManagerOf().Load(SceneManagerOf().activeScene().buildIndex); }
+void VeltPlayerApp::Scenes::RestartCurrentScene() {
+  SceneManagerOf().Load(SceneManagerOf().activeScene().buildIndex);
+}
 
 void VeltPlayerApp::SceneLoadHook() {
   // The first scene's notification has passed before this hook runs: record it directly.
@@ -78,7 +84,9 @@ void VeltPlayerApp::SceneLoadHook() {
   Scenes::OnSceneLoaded(SceneManagerOf().activeScene(), engine::SceneLoadMode::Single);
 }
 
-void VeltPlayerApp::InstallHooks(engine::SceneManager& scenes) { scenes.AddAfterFirstLoadHook(&SceneLoadHook); }
+void VeltPlayerApp::InstallHooks(engine::SceneManager& scenes) {
+  scenes.AddAfterFirstLoadHook(&SceneLoadHook);
+}
 
 bool VeltPlayerApp::Exit(std::string* error) {
   std::string why;

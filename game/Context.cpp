@@ -2,8 +2,10 @@
 #include "game/Context.h"
 
 void Context::Reflect(engine::TypeBuilder<Context>& t) {
-  t.Field("gameConfig", &Context::gameConfig).Required()
-      .Field("screenFader", &Context::screenFader).Required()
+  t.Field("gameConfig", &Context::gameConfig)
+      .Required()
+      .Field("screenFader", &Context::screenFader)
+      .Required()
       .Op("AndroidBackButtonDown", &Context::AndroidBackButtonDown)
       .Order(kExecutionOrder);
 }

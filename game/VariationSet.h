@@ -42,7 +42,9 @@ using AudioClipRef = std::shared_ptr<engine::AudioClip>;
 class AudioClipSet final : public VariationSet<AudioClipRef> {
  public:
   explicit AudioClipSet(std::vector<AudioClipRef> clips = {}) : VariationSet(std::move(clips)) {}
-  static void Reflect(engine::TypeBuilder<AudioClipSet>& t) { t.Field("items", &AudioClipSet::items); }
+  static void Reflect(engine::TypeBuilder<AudioClipSet>& t) {
+    t.Field("items", &AudioClipSet::items);
+  }
 };
 
 namespace VariationSetExtensions {

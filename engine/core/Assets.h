@@ -20,7 +20,8 @@ using Json = nlohmann::json;
 std::string AssetNameFromPath(std::string_view path);
 // Reads a JSON asset file: an object whose "type", when given, must be `typeName`. False with the
 // reason in *error otherwise.
-bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out, std::string* error);
+bool ParseAssetFile(std::string_view text, std::string_view typeName, Json& out,
+                    std::string* error);
 
 // Base of configuration asset types (names ending in SO in the system).
 class Asset {
@@ -55,7 +56,8 @@ class AssetStore final {
  public:
   // Builds the asset from a file. `options` is the JSON object of the reference when the
   // content file gave one (for example a sprite's pivot), else null.
-  using Loader = std::function<std::shared_ptr<void>(const std::string& fullPath, const std::string& resourcePath,
+  using Loader = std::function<std::shared_ptr<void>(const std::string& fullPath,
+                                                     const std::string& resourcePath,
                                                      const Json* options, std::string* error)>;
 
   static void SetRoot(std::string dir);

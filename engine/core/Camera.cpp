@@ -6,9 +6,13 @@
 
 namespace engine {
 
-float Camera::aspect() const { return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height()); }
+float Camera::aspect() const {
+  return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+}
 
-Camera* Camera::main() { return World::HasCurrent() ? World::Current().FindFirst<Camera>() : nullptr; }
+Camera* Camera::main() {
+  return World::HasCurrent() ? World::Current().FindFirst<Camera>() : nullptr;
+}
 
 Vec3 Camera::ScreenToWorldPoint(Vec2 px) const {
   float h = orthographicSize * 2, w = h * aspect();
@@ -25,7 +29,8 @@ Vec2 Camera::WorldToScreenPoint(Vec3 p) const {
 }
 
 void Camera::Reflect(TypeBuilder<Camera>& t) {
-  t.Field("orthographicSize", &Camera::orthographicSize).Field("backgroundColor", &Camera::backgroundColor);
+  t.Field("orthographicSize", &Camera::orthographicSize)
+      .Field("backgroundColor", &Camera::backgroundColor);
 }
 
 }  // namespace engine

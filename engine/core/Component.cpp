@@ -48,7 +48,9 @@ bool Component::isActiveAndEnabled() const {
   return enabled_ && object_ && !destroyPending_ && object_->activeInHierarchy();
 }
 
-RoutineHandle Component::StartRoutine(Routine r) { return RoutineScheduler::Current().Start(this, std::move(r)); }
+RoutineHandle Component::StartRoutine(Routine r) {
+  return RoutineScheduler::Current().Start(this, std::move(r));
+}
 
 void Component::StopRoutine(RoutineHandle h) { RoutineScheduler::Current().Stop(h); }
 
@@ -71,7 +73,8 @@ bool Component::CallOperation(std::string_view op) { return CallOperation(op, Op
 bool Component::CallOperation(std::string_view op, const OpArg& arg) {
   const OperationInfo* info = type_ ? type_->FindOperation(op) : nullptr;
   if (!info) {
-    Log::Error(Format("{0} on '{1}' has no operation '{2}'", typeName(), object_ ? object_->name() : "", op));
+    Log::Error(Format("{0} on '{1}' has no operation '{2}'", typeName(),
+                      object_ ? object_->name() : "", op));
     return false;
   }
   const OpArg taken = ArgumentFor(*info, arg);

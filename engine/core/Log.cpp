@@ -16,10 +16,14 @@ std::vector<LogCapture*>& Captures() {
 }
 const char* LevelName(LogLevel l) {
   switch (l) {
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
-    default: return "";
+    case LogLevel::Info:
+      return "info";
+    case LogLevel::Warning:
+      return "warning";
+    case LogLevel::Error:
+      return "error";
+    default:
+      return "";
   }
 }
 }  // namespace
@@ -47,11 +51,16 @@ void Log::SetConsoleLevel(LogLevel level) { gConsoleLevel = level; }
 LogLevel Log::ConsoleLevel() { return gConsoleLevel; }
 
 bool Log::ParseLevel(std::string_view name, LogLevel& out) {
-  if (name == "info") out = LogLevel::Info;
-  else if (name == "warning") out = LogLevel::Warning;
-  else if (name == "error") out = LogLevel::Error;
-  else if (name == "none") out = LogLevel::None;
-  else return false;
+  if (name == "info")
+    out = LogLevel::Info;
+  else if (name == "warning")
+    out = LogLevel::Warning;
+  else if (name == "error")
+    out = LogLevel::Error;
+  else if (name == "none")
+    out = LogLevel::None;
+  else
+    return false;
   return true;
 }
 
@@ -75,7 +84,8 @@ int LogCapture::Count(std::string_view text, LogLevel level) const {
 int LogCapture::CountContaining(std::string_view text, LogLevel level) const {
   int n = 0;
   for (const auto& e : entries_)
-    if (e.text.find(text) != std::string::npos && (level == LogLevel::None || e.level == level)) ++n;
+    if (e.text.find(text) != std::string::npos && (level == LogLevel::None || e.level == level))
+      ++n;
   return n;
 }
 
@@ -88,7 +98,8 @@ std::string FloatText(double v, bool single) {
   // 9 digits always read back as the same float, 17 as the same double.
   for (int precision = 1; precision < 17; ++precision) {
     std::snprintf(buf, sizeof buf, "%.*g", precision, v);
-    if (single ? std::strtof(buf, nullptr) == static_cast<float>(v) : std::strtod(buf, nullptr) == v)
+    if (single ? std::strtof(buf, nullptr) == static_cast<float>(v)
+               : std::strtod(buf, nullptr) == v)
       return buf;
   }
   std::snprintf(buf, sizeof buf, "%.17g", v);

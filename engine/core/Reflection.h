@@ -36,10 +36,30 @@ struct OpArg {
   bool b = false;
   std::string s;
   static OpArg None() { return {}; }
-  static OpArg Int(int v) { OpArg a; a.kind = Kind::Int; a.i = v; return a; }
-  static OpArg Float(float v) { OpArg a; a.kind = Kind::Float; a.f = v; return a; }
-  static OpArg Bool(bool v) { OpArg a; a.kind = Kind::Bool; a.b = v; return a; }
-  static OpArg String(std::string v) { OpArg a; a.kind = Kind::String; a.s = std::move(v); return a; }
+  static OpArg Int(int v) {
+    OpArg a;
+    a.kind = Kind::Int;
+    a.i = v;
+    return a;
+  }
+  static OpArg Float(float v) {
+    OpArg a;
+    a.kind = Kind::Float;
+    a.f = v;
+    return a;
+  }
+  static OpArg Bool(bool v) {
+    OpArg a;
+    a.kind = Kind::Bool;
+    a.b = v;
+    return a;
+  }
+  static OpArg String(std::string v) {
+    OpArg a;
+    a.kind = Kind::String;
+    a.s = std::move(v);
+    return a;
+  }
 };
 
 struct FieldInfo {
@@ -90,7 +110,8 @@ struct OperationInfo {
 
 // The argument as the operation takes it: a whole number also serves an operation on a float.
 inline OpArg ArgumentFor(const OperationInfo& op, OpArg arg) {
-  if (op.arg == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int) return OpArg::Float(static_cast<float>(arg.i));
+  if (op.arg == OpArg::Kind::Float && arg.kind == OpArg::Kind::Int)
+    return OpArg::Float(static_cast<float>(arg.i));
   return arg;
 }
 
@@ -120,7 +141,9 @@ class TypeRegistry final {
   static const TypeInfo* Find(std::string_view name);
   static const TypeInfo* Find(std::type_index type);
   template <class T>
-  static const TypeInfo* Of() { return Find(std::type_index(typeid(T))); }
+  static const TypeInfo* Of() {
+    return Find(std::type_index(typeid(T)));
+  }
 };
 
 // A list of calls configured in a content file (object, component type, operation, optional
@@ -168,7 +191,8 @@ bool IsNull(const Json& j);
 void TypeError(LoadContext& c, std::string_view expected);
 SceneObject* ResolveObject(const Json& j, LoadContext& c);
 Ref<Transform> ResolveTransform(const Json& j, LoadContext& c);
-Component* ResolveComponent(const Json& j, LoadContext& c, const std::function<bool(Component*)>& matches,
+Component* ResolveComponent(const Json& j, LoadContext& c,
+                            const std::function<bool(Component*)>& matches,
                             std::string_view typeName);
 const std::shared_ptr<LifeToken>& ComponentLife(Component* c);
 std::shared_ptr<void> LoadAsset(const Json& j, LoadContext& c, std::type_index type);
@@ -213,7 +237,9 @@ struct Codec {
 
 template <class T>
 struct Codec<std::vector<T>> {
-  static bool Read(const Json& j, std::vector<T>& v, LoadContext& c) { return ReadArrayInto(j, v, c); }
+  static bool Read(const Json& j, std::vector<T>& v, LoadContext& c) {
+    return ReadArrayInto(j, v, c);
+  }
 };
 
 template <class T, size_t N>
@@ -262,7 +288,8 @@ struct Codec<Ref<T>> {
       return v.get() != nullptr;
     } else {
       Component* comp = ResolveComponent(
-          j, c, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; }, DemangledName(typeid(T)));
+          j, c, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; },
+          DemangledName(typeid(T)));
       if (!comp) return false;
       v = Ref<T>(dynamic_cast<T*>(comp), ComponentLife(comp));
       return true;
@@ -324,24 +351,33 @@ class TypeBuilder final {
 
   template <class C>
   TypeBuilder& Op(std::string name, void (C::*fn)()) {
-    info_.operations.push_back(
-        {std::move(name), OpArg::Kind::None, [fn](void* t, const OpArg&) { (static_cast<C*>(static_cast<T*>(t))->*fn)(); }});
+    info_.operations.push_back({std::move(name), OpArg::Kind::None, [fn](void* t, const OpArg&) {
+                                  (static_cast<C*>(static_cast<T*>(t))->*fn)();
+                                }});
     return *this;
   }
   template <class C, class A>
   TypeBuilder& Op(std::string name, void (C::*fn)(A)) {
     using D = std::decay_t<A>;
     OpArg::Kind kind;
-    if constexpr (std::is_same_v<D, bool>) kind = OpArg::Kind::Bool;
-    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) kind = OpArg::Kind::Int;
-    else if constexpr (std::is_floating_point_v<D>) kind = OpArg::Kind::Float;
-    else kind = OpArg::Kind::String;
+    if constexpr (std::is_same_v<D, bool>)
+      kind = OpArg::Kind::Bool;
+    else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+      kind = OpArg::Kind::Int;
+    else if constexpr (std::is_floating_point_v<D>)
+      kind = OpArg::Kind::Float;
+    else
+      kind = OpArg::Kind::String;
     info_.operations.push_back({std::move(name), kind, [fn](void* t, const OpArg& a) {
                                   C* self = static_cast<C*>(static_cast<T*>(t));
-                                  if constexpr (std::is_same_v<D, bool>) (self->*fn)(a.b);
-                                  else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>) (self->*fn)(static_cast<D>(a.i));
-                                  else if constexpr (std::is_floating_point_v<D>) (self->*fn)(static_cast<D>(a.f));
-                                  else (self->*fn)(a.s);
+                                  if constexpr (std::is_same_v<D, bool>)
+                                    (self->*fn)(a.b);
+                                  else if constexpr (std::is_integral_v<D> || std::is_enum_v<D>)
+                                    (self->*fn)(static_cast<D>(a.i));
+                                  else if constexpr (std::is_floating_point_v<D>)
+                                    (self->*fn)(static_cast<D>(a.f));
+                                  else
+                                    (self->*fn)(a.s);
                                 }});
     return *this;
   }
@@ -356,7 +392,9 @@ class TypeBuilder final {
       copy.read = [r = f.read](void* t, const Json& j, LoadContext& c) {
         return r(static_cast<B*>(static_cast<T*>(t)), j, c);
       };
-      copy.isSet = [s = f.isSet](const void* t) { return s(static_cast<const B*>(static_cast<const T*>(t))); };
+      copy.isSet = [s = f.isSet](const void* t) {
+        return s(static_cast<const B*>(static_cast<const T*>(t)));
+      };
       info_.fields.push_back(std::move(copy));
     }
     for (const OperationInfo& o : base->operations)
@@ -375,7 +413,9 @@ class TypeBuilder final {
 };
 
 template <class T>
-concept Reflectable = requires(TypeBuilder<T>& b) { T::Reflect(b); };
+concept Reflectable = requires(TypeBuilder<T>& b) {
+  T::Reflect(b);
+};
 
 // Registers a component type once (a second call is harmless). Types with a static
 // `Reflect(TypeBuilder<T>&)` get their fields and operations from it.
@@ -386,7 +426,8 @@ const TypeInfo& RegisterComponent(std::string name) {
   info.kind = TypeInfo::Kind::Component;
   info.name = std::move(name);
   info.type = typeid(T);
-  if constexpr (!std::is_abstract_v<T>) info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };
+  if constexpr (!std::is_abstract_v<T>)
+    info.makeComponent = [] { return std::unique_ptr<Component>(new T()); };
   info.fromComponent = [](Component* c) -> void* { return static_cast<T*>(c); };
   TypeBuilder<T> b(info);
   if constexpr (Reflectable<T>) T::Reflect(b);
@@ -403,14 +444,19 @@ const TypeInfo& RegisterValueType(std::string name, TypeInfo::Kind kind) {
   info.name = std::move(name);
   info.type = typeid(T);
   info.makeValue = [] { return std::static_pointer_cast<void>(std::make_shared<T>()); };
-  if constexpr (std::is_base_of_v<Asset, T>) info.asAsset = [](void* v) -> Asset* { return static_cast<T*>(v); };
+  if constexpr (std::is_base_of_v<Asset, T>)
+    info.asAsset = [](void* v) -> Asset* { return static_cast<T*>(v); };
   TypeBuilder<T> b(info);
   if constexpr (Reflectable<T>) T::Reflect(b);
   return TypeRegistry::Add(std::move(info));
 }
 template <class T>
-const TypeInfo& RegisterAsset(std::string name) { return RegisterValueType<T>(std::move(name), TypeInfo::Kind::Asset); }
+const TypeInfo& RegisterAsset(std::string name) {
+  return RegisterValueType<T>(std::move(name), TypeInfo::Kind::Asset);
+}
 template <class T>
-const TypeInfo& RegisterRecord(std::string name) { return RegisterValueType<T>(std::move(name), TypeInfo::Kind::Record); }
+const TypeInfo& RegisterRecord(std::string name) {
+  return RegisterValueType<T>(std::move(name), TypeInfo::Kind::Record);
+}
 
 }  // namespace engine

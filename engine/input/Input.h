@@ -9,7 +9,22 @@
 
 namespace engine {
 
-enum class Key { Escape, Space, Return, Backspace, Delete, Tab, Left, Right, Up, Down, Home, End, F11, Count };
+enum class Key {
+  Escape,
+  Space,
+  Return,
+  Backspace,
+  Delete,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  F11,
+  Count
+};
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 

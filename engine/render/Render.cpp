@@ -64,8 +64,8 @@ void SpriteRenderer::SetSortingOrder(int order) {
 
 void SpriteRenderer::Draw(DrawList& list) {
   if (!sprite_) return;
-  list.AddSprite(*sprite_, transform().localToWorld(), color_, flipX_, SortingLayers::IndexOf(sortingLayerName_),
-                 sortingOrder_);
+  list.AddSprite(*sprite_, transform().localToWorld(), color_, flipX_,
+                 SortingLayers::IndexOf(sortingLayerName_), sortingOrder_);
 }
 
 void SpriteRenderer::Reflect(TypeBuilder<SpriteRenderer>& t) {

@@ -29,12 +29,12 @@ void RegisterStandardLoaders() {
   if (done) return;
   done = true;
   AssetStore::RegisterLoader<Texture>(
-      [](const std::string& full, const std::string&, const Json*, std::string* error) -> std::shared_ptr<void> {
-        return LoadTexture(full, error);
-      });
+      [](const std::string& full, const std::string&, const Json*,
+         std::string* error) -> std::shared_ptr<void> { return LoadTexture(full, error); });
   // A sprite is a PNG (its whole texture), optionally with {"pivot": [x, y], "ppu": n,
   // "rect": [x, y, w, h]} in pixels from the bottom left.
-  AssetStore::RegisterLoader<Sprite>([](const std::string&, const std::string& path, const Json* options,
+  AssetStore::RegisterLoader<Sprite>([](const std::string&, const std::string& path,
+                                        const Json* options,
                                         std::string* error) -> std::shared_ptr<void> {
     auto tex = AssetStore::Load<Texture>(path, error);
     if (!tex) return nullptr;
@@ -43,12 +43,14 @@ void RegisterStandardLoaders() {
     if (options) {
       if (ReadFloats(*options, "pivot", pivot, 2)) sprite->pivot = {pivot[0], pivot[1]};
       if (auto it = options->find("ppu"); it != options->end())
-        if (std::optional<float> ppu = codec::AsFloat(*it); ppu && *ppu > 0) sprite->pixelsPerUnit = *ppu;
+        if (std::optional<float> ppu = codec::AsFloat(*it); ppu && *ppu > 0)
+          sprite->pixelsPerUnit = *ppu;
       // A region must lie within its picture: outside it, a packed texture page shows its
       // neighbours.
       if (ReadFloats(*options, "rect", rect, 4)) {
         const float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
-        if (rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 && rect[0] + rect[2] <= w && rect[1] + rect[3] <= h) {
+        if (rect[0] >= 0 && rect[1] >= 0 && rect[2] > 0 && rect[3] > 0 && rect[0] + rect[2] <= w &&
+            rect[1] + rect[3] <= h) {
           sprite->rect = Rect(rect[0], rect[1], rect[2], rect[3]);
         } else {
           if (error) *error = "the sprite's rect is not within its picture";
@@ -59,9 +61,8 @@ void RegisterStandardLoaders() {
     return sprite;
   });
   AssetStore::RegisterLoader<AudioClip>(
-      [](const std::string& full, const std::string&, const Json*, std::string* error) -> std::shared_ptr<void> {
-        return LoadAudioClip(full, error);
-      });
+      [](const std::string& full, const std::string&, const Json*,
+         std::string* error) -> std::shared_ptr<void> { return LoadAudioClip(full, error); });
 }
 
 }  // namespace engine

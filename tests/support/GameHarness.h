@@ -50,7 +50,8 @@ inline std::unique_ptr<engine::Engine> MakeGameEngine(
 class GameHarness final {
  public:
   explicit GameHarness(std::uint32_t seed = 1, const std::string& contentDir = ContentDir())
-      : engine_(MakeGameEngine(seed, contentDir)), backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {
+      : engine_(MakeGameEngine(seed, contentDir)),
+        backend_(std::make_unique<engine::HeadlessBackend>(*engine_)) {
     // The tests read what played and when.
     engine_->SetAudioDevice(std::make_unique<engine::RecordingAudioDevice>(
         engine::RecordingAudioDevice::kStandardRecord));

@@ -3,5 +3,7 @@
 // content pack.
 #pragma once
 
-inline constexpr const char* kAndikaRegularPath = "/usr/share/fonts/truetype/andika/Andika-Regular.ttf";
-inline constexpr const char* kQuicksandBoldPath = "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";
+inline constexpr const char* kAndikaRegularPath =
+    "/usr/share/fonts/truetype/andika/Andika-Regular.ttf";
+inline constexpr const char* kQuicksandBoldPath =
+    "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf";

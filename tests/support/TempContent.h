@@ -2,10 +2,11 @@
 // removed again when the test ends.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace testsupport {
 
@@ -14,7 +15,8 @@ class TempContent final {
   TempContent() {
     auto base = std::filesystem::temp_directory_path();
     for (int i = 0;; ++i) {
-      dir_ = base / ("pairs-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) + "-" + std::to_string(i));
+      dir_ = base / ("pairs-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++) +
+                     "-" + std::to_string(i));
       if (std::filesystem::create_directories(dir_)) break;
     }
   }

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/audio/AudioSource.h"
 
 namespace KopLib::Music {
 

@@ -6,9 +6,9 @@
 #include <type_traits>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Reflection.h"
-#include "engine/audio/AudioSource.h"
 
 namespace KopLib::CommonSound {
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -20,7 +19,9 @@ namespace {
 struct TableRow {
   int columns = 0;
   float spacing = 0;
-  static void Reflect(TypeBuilder<TableRow>& t) { t.Field("columns", &TableRow::columns).Field("spacing", &TableRow::spacing); }
+  static void Reflect(TypeBuilder<TableRow>& t) {
+    t.Field("columns", &TableRow::columns).Field("spacing", &TableRow::spacing);
+  }
 };
 
 class ConfigSO final : public Asset {
@@ -29,7 +30,9 @@ class ConfigSO final : public Asset {
   std::vector<TableRow> setups;
   std::shared_ptr<ConfigSO> other;
   static void Reflect(TypeBuilder<ConfigSO>& t) {
-    t.Field("delay", &ConfigSO::delay).Field("setups", &ConfigSO::setups).Field("other", &ConfigSO::other);
+    t.Field("delay", &ConfigSO::delay)
+        .Field("setups", &ConfigSO::setups)
+        .Field("other", &ConfigSO::other);
   }
 };
 
@@ -82,12 +85,16 @@ class Needy final : public Component {
 class NeedsTwo final : public Component {
  public:
   std::array<Ref<Holder>, 2> holders;
-  static void Reflect(TypeBuilder<NeedsTwo>& t) { t.Field("holders", &NeedsTwo::holders).Required(); }
+  static void Reflect(TypeBuilder<NeedsTwo>& t) {
+    t.Field("holders", &NeedsTwo::holders).Required();
+  }
 };
 class NeedsNeedy final : public Component {
  public:
   Ref<Needy> needy;
-  static void Reflect(TypeBuilder<NeedsNeedy>& t) { t.Field("needy", &NeedsNeedy::needy).Required(); }
+  static void Reflect(TypeBuilder<NeedsNeedy>& t) {
+    t.Field("needy", &NeedsNeedy::needy).Required();
+  }
 };
 
 // A configuration asset that cannot work without another one, and a component that needs it.
@@ -135,7 +142,8 @@ class ContentTest : public ::testing::Test {
 };
 
 TEST_F(ContentTest, EveryFieldKindIsRead) {
-  content.Write("prefabs/thing.json", R"({"objects": [{"name": "Thing", "components": [{"type": "Holder"}]}]})");
+  content.Write("prefabs/thing.json",
+                R"({"objects": [{"name": "Thing", "components": [{"type": "Holder"}]}]})");
   Holder* h = Load(R"({"objects": [
     {"id": "main", "name": "Main", "components": [{"type": "Holder", "fields": {
       "count": 3, "speed": 2.5, "flag": true, "text": "Příliš žluťoučký kůň", "offset": [1, 2, 3],
@@ -173,7 +181,8 @@ TEST_F(ContentTest, EveryFieldKindIsRead) {
   EXPECT_EQ(AssetStore::Load<ConfigSO>("config/small.json"), h->config->other);
 
   // A template instance goes under its parent at the given world position.
-  SceneObject* thing = engine->world().Instantiate(*h->prefab, &h->object()->transform(), Vec3{5, 0, 0});
+  SceneObject* thing =
+      engine->world().Instantiate(*h->prefab, &h->object()->transform(), Vec3{5, 0, 0});
   ASSERT_NE(thing, nullptr);
   EXPECT_EQ(thing->transform().parent(), &h->object()->transform());
   EXPECT_EQ(thing->transform().position(), Vec3(5, 0, 0));
@@ -197,7 +206,8 @@ TEST_P(BadContentTest, IsLoggedNamingTheFileAndFieldAndSkipped) {
   for (const auto& e : log.Entries())
     if (e.level == LogLevel::Error) {
       ++errors;
-      named = named || (e.text.find(c.expectInError) != std::string::npos && e.text.find("scenes/main.json") != std::string::npos);
+      named = named || (e.text.find(c.expectInError) != std::string::npos &&
+                        e.text.find("scenes/main.json") != std::string::npos);
     }
   EXPECT_GE(errors, 1) << c.what;
   EXPECT_TRUE(named) << c.what << ": " << (log.Entries().empty() ? "" : log.Entries().back().text);
@@ -209,17 +219,50 @@ TEST_P(BadContentTest, IsLoggedNamingTheFileAndFieldAndSkipped) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadContentTest,
     ::testing::Values(
-        BadCase{"unknown component", R"({"objects": [{"name": "O", "components": [{"type": "NoSuchThing"}, {"type": "Holder", "fields": {"count": 1}}]}]})", "NoSuchThing"},
-        BadCase{"unknown field", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "colour": 3}}]}]})", "colour"},
-        BadCase{"wrong type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "speed": "fast"}}]}]})", "speed"},
-        BadCase{"int given a fraction", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1.5, 2]}}]}]})", "pair"},
-        BadCase{"reference to nothing", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "peer": "#ghost"}}]}]})", "ghost"},
-        BadCase{"missing asset", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "config/none.json"}}]}]})", "config/none.json"},
-        BadCase{"path outside the content", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "../etc/passwd"}}]}]})", "unsafe"},
-        BadCase{"asset of another type", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "prefab": "config/game.json"}}]}]})", "prefab"},
-        BadCase{"event to a missing operation", R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "onPoke": [{"target": "#o", "op": "Jump"}]}}]}]})", "Jump"},
-        BadCase{"whole number beyond any integer", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1e300, 2]}}]}]})", "pair"},
-        BadCase{"fixed array of the wrong size", R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1]}}]}]})", "pair"}));
+        BadCase{
+            "unknown component",
+            R"({"objects": [{"name": "O", "components": [{"type": "NoSuchThing"}, {"type": "Holder", "fields": {"count": 1}}]}]})",
+            "NoSuchThing"},
+        BadCase{
+            "unknown field",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "colour": 3}}]}]})",
+            "colour"},
+        BadCase{
+            "wrong type",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "speed": "fast"}}]}]})",
+            "speed"},
+        BadCase{
+            "int given a fraction",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1.5, 2]}}]}]})",
+            "pair"},
+        BadCase{
+            "reference to nothing",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "peer": "#ghost"}}]}]})",
+            "ghost"},
+        BadCase{
+            "missing asset",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "config/none.json"}}]}]})",
+            "config/none.json"},
+        BadCase{
+            "path outside the content",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "config": "../etc/passwd"}}]}]})",
+            "unsafe"},
+        BadCase{
+            "asset of another type",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "prefab": "config/game.json"}}]}]})",
+            "prefab"},
+        BadCase{
+            "event to a missing operation",
+            R"({"objects": [{"id": "o", "name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "onPoke": [{"target": "#o", "op": "Jump"}]}}]}]})",
+            "Jump"},
+        BadCase{
+            "whole number beyond any integer",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1e300, 2]}}]}]})",
+            "pair"},
+        BadCase{
+            "fixed array of the wrong size",
+            R"({"objects": [{"name": "O", "components": [{"type": "Holder", "fields": {"count": 1, "pair": [1]}}]}]})",
+            "pair"}));
 
 TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsToo) {
   LogCapture log;
@@ -233,7 +276,8 @@ TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsT
     {"name": "G", "components": [{"type": "NeedsTwo", "fields": {"holders": ["#b", "#b"]}}]}]})");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(engine->world().FindAll<Needy>(true).size(), 1u) << "only D's holder is there";
-  EXPECT_EQ(engine->world().FindFirst<NeedsNeedy>(true), nullptr) << "B needed A's Needy, which was left out";
+  EXPECT_EQ(engine->world().FindFirst<NeedsNeedy>(true), nullptr)
+      << "B needed A's Needy, which was left out";
   EXPECT_EQ(log.CountContaining("required field 'holder' is not set", LogLevel::Error), 2);
   EXPECT_EQ(log.CountContaining("required field 'needy' is not set", LogLevel::Error), 1);
   ASSERT_EQ(engine->world().FindAll<NeedsTwo>(true).size(), 1u) << "one item or both missing";
@@ -241,9 +285,11 @@ TEST_F(ContentTest, ComponentsMissingARequiredFieldAreLeftOutAndTheirDependantsT
 }
 
 TEST_F(ContentTest, AConfigurationAssetMissingARequiredFieldDoesNotLoad) {
-  content.Write("config/link_ok.json", R"({"type": "LinkSO", "fields": {"target": "config/small.json"}})");
+  content.Write("config/link_ok.json",
+                R"({"type": "LinkSO", "fields": {"target": "config/small.json"}})");
   content.Write("config/link_empty.json", R"({"type": "LinkSO", "fields": {}})");
-  content.Write("config/link_dangling.json", R"({"type": "LinkSO", "fields": {"target": "config/none.json"}})");
+  content.Write("config/link_dangling.json",
+                R"({"type": "LinkSO", "fields": {"target": "config/none.json"}})");
   LogCapture log;
   Load(R"({"objects": [
     {"name": "Ok", "components": [{"type": "NeedsLink", "fields": {"link": "config/link_ok.json"}}]},
@@ -267,7 +313,8 @@ TEST_F(ContentTest, AConfigurationAssetMissingARequiredFieldDoesNotLoad) {
 // texture page it would show the neighbours), numbers no float holds are ignored.
 TEST_F(ContentTest, SpriteOptionsAreCheckedAgainstThePicture) {
   Start();
-  ASSERT_TRUE(SavePng(Texture(4, 2, std::vector<Color32>(8, Color32(255, 0, 0))), content.dir() + "/red.png"));
+  ASSERT_TRUE(SavePng(Texture(4, 2, std::vector<Color32>(8, Color32(255, 0, 0))),
+                      content.dir() + "/red.png"));
   const struct {
     const char* options;
     bool loads;
@@ -282,7 +329,8 @@ TEST_F(ContentTest, SpriteOptionsAreCheckedAgainstThePicture) {
     SCOPED_TRACE(c.options);
     Json options = Json::parse(c.options);
     std::string error;
-    auto sprite = std::static_pointer_cast<Sprite>(AssetStore::LoadUntyped("red.png", typeid(Sprite), &error, &options));
+    auto sprite = std::static_pointer_cast<Sprite>(
+        AssetStore::LoadUntyped("red.png", typeid(Sprite), &error, &options));
     ASSERT_EQ(sprite != nullptr, c.loads) << error;
     if (!sprite) {
       EXPECT_NE(error.find("rect"), std::string::npos);

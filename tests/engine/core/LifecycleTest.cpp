@@ -110,13 +110,15 @@ TEST_F(LifecycleTest, SceneLoadCreatesInExecutionOrderThenNotifiesThenStarts) {
     {"name": "Hidden", "active": false, "components": [{"type": "Recorder", "fields": {"label": "h"}}]}
   ]})");
   Start({"one"});
-  engine->world().scenes().AddLoadedListener([](const SceneInfo& s, SceneLoadMode) { gCalls.push_back("loaded " + s.name); });
+  engine->world().scenes().AddLoadedListener(
+      [](const SceneInfo& s, SceneLoadMode) { gCalls.push_back("loaded " + s.name); });
   engine->world().scenes().AddAfterFirstLoadHook([] { gCalls.push_back("first-load hook"); });
   engine->world().scenes().Load("one");
   EXPECT_TRUE(Take().empty()) << "a load takes effect at the start of the next frame";
   Frame();
-  EXPECT_EQ(Take(), (Calls{"b.create", "b.show", "a.create", "a.show", "c.create", "c.show", "loaded one",
-                           "first-load hook", "b.first", "a.first", "c.first", "b.frame", "a.frame", "c.frame"}));
+  EXPECT_EQ(Take(), (Calls{"b.create", "b.show", "a.create", "a.show", "c.create", "c.show",
+                           "loaded one", "first-load hook", "b.first", "a.first", "c.first",
+                           "b.frame", "a.frame", "c.frame"}));
   Frame();
   EXPECT_EQ(Take(), (Calls{"b.frame", "a.frame", "c.frame"}));
   EXPECT_EQ(engine->world().scenes().activeScene().name, "one");
@@ -146,7 +148,8 @@ TEST_F(LifecycleTest, ObjectsMadeOrDestroyedDuringAFrame) {
   Recorder* x = engine->world().objects()[0]->GetComponent<Recorder>();
   Ref<Recorder> z = engine->world().objects()[2]->GetComponent<Recorder>();
   x->spawnOnFrame = "n";
-  engine->world().objects()[1]->GetComponent<Recorder>()->destroyOnFrame = engine->world().objects()[2].get();
+  engine->world().objects()[1]->GetComponent<Recorder>()->destroyOnFrame =
+      engine->world().objects()[2].get();
   Frame();
   // n is created at once and starts with the next frame; z, marked during y's step, is skipped
   // by the rest of the frame and destroyed at its end.
@@ -178,7 +181,9 @@ TEST_F(LifecycleTest, ObjectsMadeUnderADyingObjectGoWithIt) {
 // What is added to an object already marked for destruction is skipped with it: a new component
 // or a new child gets no creation, showing or frame calls before they all go at the frame's end.
 TEST_F(LifecycleTest, AdditionsToAnObjectMarkedForDestructionStayLifeless) {
-  content.Write("scenes/s.json", R"({"objects": [{"name": "P", "components": [{"type": "Recorder", "fields": {"label": "p"}}]}]})");
+  content.Write(
+      "scenes/s.json",
+      R"({"objects": [{"name": "P", "components": [{"type": "Recorder", "fields": {"label": "p"}}]}]})");
   Start({"s"});
   engine->world().scenes().Load("s");
   Frame();
@@ -250,8 +255,12 @@ TEST_F(LifecycleTest, DelayedCallByNameRunsAfterTheCallReturnsAndCanBeCancelled)
 // A scene whose objects ask for another scene as they are made still has its frame: the load
 // comes at the start of the next one, as every load does.
 TEST_F(LifecycleTest, ALoadAskedWhileASceneLoadsWaitsForTheNextFrame) {
-  content.Write("scenes/a.json", R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"label": "a", "loadOnCreate": "b"}}]}]})");
-  content.Write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]}]})");
+  content.Write(
+      "scenes/a.json",
+      R"({"objects": [{"name": "A", "components": [{"type": "Recorder", "fields": {"label": "a", "loadOnCreate": "b"}}]}]})");
+  content.Write(
+      "scenes/b.json",
+      R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]}]})");
   Start({"a", "b"});
   engine->world().scenes().Load("a");
   Frame();
@@ -266,7 +275,9 @@ TEST_F(LifecycleTest, ScenesReplaceEachOtherKeepingMarkedObjects) {
   content.Write("scenes/a.json", R"({"objects": [
     {"name": "Kept", "keepAcrossLoads": true, "components": [{"type": "Recorder", "fields": {"label": "k"}}]},
     {"name": "A", "components": [{"type": "Recorder", "fields": {"label": "a"}}]}]})");
-  content.Write("scenes/b.json", R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]}]})");
+  content.Write(
+      "scenes/b.json",
+      R"({"objects": [{"name": "B", "components": [{"type": "Recorder", "fields": {"label": "b"}}]}]})");
   Start({"a", "b"});
   engine->world().scenes().Load(0);
   Frame();
@@ -282,7 +293,8 @@ TEST_F(LifecycleTest, ScenesReplaceEachOtherKeepingMarkedObjects) {
   op->allowSceneActivation = true;
   Frame();
   EXPECT_TRUE(op->isDone());
-  EXPECT_EQ(Take(), (Calls{"a.hide", "a.destroyed", "b.create", "b.show", "b.first", "k.frame", "b.frame"}));
+  EXPECT_EQ(Take(), (Calls{"a.hide", "a.destroyed", "b.create", "b.show", "b.first", "k.frame",
+                           "b.frame"}));
   EXPECT_EQ(engine->world().scenes().activeScene().buildIndex, 1);
   {
     LogCapture log;
@@ -303,8 +315,9 @@ TEST_F(LifecycleTest, ASceneGoesObjectByObjectAndWhatWentReadsAsNone) {
     {"components": [{"type": "Watcher", "fields": {"watched": "#a"}}]},
     {"id": "a", "components": [{"type": "Recorder", "fields": {"label": "a"}}]}]})";
   content.Write("scenes/empty.json", R"({"objects": []})");
-  for (auto [scene, expected] : {std::pair{watchedFirst, Calls{"a.hide", "a.destroyed", "watched gone"}},
-                                 std::pair{watcherFirst, Calls{"watched here", "a.hide", "a.destroyed"}}}) {
+  for (auto [scene, expected] :
+       {std::pair{watchedFirst, Calls{"a.hide", "a.destroyed", "watched gone"}},
+        std::pair{watcherFirst, Calls{"watched here", "a.hide", "a.destroyed"}}}) {
     content.Write("scenes/one.json", scene);
     if (!engine) Start({"one", "empty"});
     engine->world().scenes().Load("one");

@@ -27,7 +27,8 @@ TEST(EulerTest, AnglesReadBackAsTheyWereSet) {
   for (Vec3 e : cases) {
     Quat q = Quat::Euler(e);
     Quat back = Quat::Euler(q.EulerAngles());
-    for (Vec3 v : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) ExpectNear(back.Rotate(v), q.Rotate(v));
+    for (Vec3 v : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}})
+      ExpectNear(back.Rotate(v), q.Rotate(v));
   }
   Vec3 e = Quat::Euler(10, 20, 30).EulerAngles();
   ExpectNear(e, {10, 20, 30}, 1e-3f);

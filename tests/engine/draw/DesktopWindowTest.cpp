@@ -16,8 +16,8 @@
 #include "engine/backend/desktop/FilePreferenceStore.h"
 #include "engine/draw/Font.h"
 #include "tests/engine/draw/GlTestWindow.h"
-#include "tests/support/TempContent.h"
 #include "tests/support/SystemFonts.h"
+#include "tests/support/TempContent.h"
 
 using namespace engine;
 using namespace engine::desktop;

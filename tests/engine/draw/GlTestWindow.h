@@ -19,7 +19,6 @@ inline constexpr int kHeight = 120;
 
 inline void UseOffscreenVideo() { ::setenv("SDL_VIDEODRIVER", "offscreen", 1); }
 
-
 // The shared window, made on first use; null (with the reason in *error) when GL cannot start.
 inline engine::desktop::DesktopWindow* SharedWindow(std::string* error) {
   static std::unique_ptr<engine::desktop::DesktopWindow> window;

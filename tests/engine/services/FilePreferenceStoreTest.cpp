@@ -12,10 +12,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/File.h"
 #include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/FilePreferenceStore.h"
 #include "engine/backend/desktop/WindowSettings.h"
+#include "engine/core/File.h"
 #include "engine/core/Log.h"
 #include "tests/support/TempContent.h"
 

@@ -60,10 +60,12 @@ TEST_F(ContextTest, SceneWiresTheConfigurationTheFaderAndTheBackButton) {
   // The smallest whole configuration: one 2 x 1 table of one picture.
   ASSERT_TRUE(SavePng(Texture(1, 1, {Color32(255, 255, 255)}), content.dir() + "/card.png"));
   content.Write("prefabs/card.json", R"({"objects": [{"name": "Card"}]})");
-  content.Write("config/card_sun.json", R"({"type": "CardSO", "fields": {"visualFront": "card.png"}})");
+  content.Write("config/card_sun.json",
+                R"({"type": "CardSO", "fields": {"visualFront": "card.png"}})");
   content.Write("config/cards.json", R"({"type": "CardDatabaseSO", "fields": {
     "cardPrefab": "prefabs/card.json", "cards": ["config/card_sun.json"]}})");
-  content.Write("config/visuals.json", R"({"type": "VisualDatabaseSO", "fields": {"cardBackVisual": "card.png"}})");
+  content.Write("config/visuals.json",
+                R"({"type": "VisualDatabaseSO", "fields": {"cardBackVisual": "card.png"}})");
   content.Write("config/sounds.json", R"({"type": "SoundDatabaseSO", "fields": {}})");
   content.Write("config/game.json", R"({"type": "GameConfigSO", "fields": {
     "tableSetups": [{"columns": 2, "rows": 1}], "cardDatabase": "config/cards.json",

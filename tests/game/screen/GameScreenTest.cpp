@@ -2,9 +2,9 @@
 // and two players), the back button at the moments that matter, and the background voices.
 #include <string>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/audio/AudioSource.h"
 #include "tests/game/support/GameScreenFixture.h"
 #include "toolkit/sound/CommonSound.h"
 

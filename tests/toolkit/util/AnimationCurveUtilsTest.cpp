@@ -1,9 +1,8 @@
 // Stock curves: their keys, their values at the keys, independence of each call, and the dump.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "toolkit/util/AnimationCurveUtils.h"
@@ -54,7 +53,8 @@ TEST(AnimationCurveUtilsTest, StockCurvesHaveTheirKeysAndPassThroughThem) {
       EXPECT_FLOAT_EQ(curve.Evaluate(k.time), k.value) << c.name << " at " << k.time;
     }
     // A progress of 0 / 0 reads as the start, not past the keys.
-    EXPECT_FLOAT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), c.keys.front().value) << c.name;
+    EXPECT_FLOAT_EQ(curve.Evaluate(std::numeric_limits<float>::quiet_NaN()), c.keys.front().value)
+        << c.name;
   }
 }
 
