@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "Deployment.hpp"
 #include "Log.hpp"
@@ -67,6 +68,15 @@ Session openSession(Connection& db, std::string_view token) {
   if (token.empty()) return session;
   session.storageFailed = !store::liveToken(db, tokenDigest(token), nowMs(), session.token);
   return session;
+}
+
+// What an operation for a signed-in account answers a session that cannot serve it (storage
+// failed, the token is dead, nobody signed in under it); none when it can.
+std::optional<Answer> refuseUnlessSignedIn(bool transactionBegun, const Session& session) {
+  if (!transactionBegun || session.storageFailed) return storageError();
+  if (!session.token) return refused("dead token");
+  if (session.token->accountId == 0) return refused("nobody signed in");
+  return std::nullopt;
 }
 
 }  // namespace
@@ -265,9 +275,7 @@ Answer Portal::getAppStates(const nlohmann::json& data) {
   if (!connection) return storageError();
   Transaction tx(*connection, Transaction::Kind::Read);
   const Session session = openSession(*connection, token);
-  if (!tx.begun() || session.storageFailed) return storageError();
-  if (!session.token) return refused("dead token");
-  if (session.token->accountId == 0) return refused("nobody signed in");
+  if (auto refusal = refuseUnlessSignedIn(tx.begun(), session)) return std::move(*refusal);
   std::vector<store::Slot> slots;
   if (!store::listSlots(*connection, session.token->accountId, session.token->appUuid, slots) ||
       !tx.commit()) {
@@ -306,9 +314,7 @@ Answer Portal::saveAppState(const nlohmann::json& data) {
   if (!connection) return storageError();
   Transaction tx(*connection, Transaction::Kind::Write);
   const Session session = openSession(*connection, token);
-  if (!tx.begun() || session.storageFailed) return storageError();
-  if (!session.token) return refused("dead token");
-  if (session.token->accountId == 0) return refused("nobody signed in");
+  if (auto refusal = refuseUnlessSignedIn(tx.begun(), session)) return std::move(*refusal);
   const store::Change change =
       store::saveSlot(*connection, session.token->accountId, session.token->appUuid, slot, metadata,
                       items, settings.maxSlots, nowMs());
@@ -330,9 +336,7 @@ Answer Portal::loadAppState(const nlohmann::json& data) {
   if (!connection) return storageError();
   Transaction tx(*connection, Transaction::Kind::Read);
   const Session session = openSession(*connection, token);
-  if (!tx.begun() || session.storageFailed) return storageError();
-  if (!session.token) return refused("dead token");
-  if (session.token->accountId == 0) return refused("nobody signed in");
+  if (auto refusal = refuseUnlessSignedIn(tx.begun(), session)) return std::move(*refusal);
   std::optional<std::string> state;
   if (!store::loadState(*connection, session.token->accountId, session.token->appUuid, slot, name,
                         state) ||
@@ -354,9 +358,7 @@ Answer Portal::removeAppState(const nlohmann::json& data) {
   if (!connection) return storageError();
   Transaction tx(*connection, Transaction::Kind::Write);
   const Session session = openSession(*connection, token);
-  if (!tx.begun() || session.storageFailed) return storageError();
-  if (!session.token) return refused("dead token");
-  if (session.token->accountId == 0) return refused("nobody signed in");
+  if (auto refusal = refuseUnlessSignedIn(tx.begun(), session)) return std::move(*refusal);
   bool removed = false;
   if (!store::removeSlot(*connection, session.token->accountId, session.token->appUuid, slot,
                          removed) ||
@@ -398,9 +400,7 @@ Answer Portal::saveRank(const nlohmann::json& data) {
   if (!connection) return storageError();
   Transaction tx(*connection, Transaction::Kind::Write);
   const Session session = openSession(*connection, token);
-  if (!tx.begun() || session.storageFailed) return storageError();
-  if (!session.token) return refused("dead token");
-  if (session.token->accountId == 0) return refused("nobody signed in");
+  if (auto refusal = refuseUnlessSignedIn(tx.begun(), session)) return std::move(*refusal);
   const store::Change change = store::saveRank(
       *connection, session.token->accountId, session.token->appUuid, slot, score, credit, nowMs());
   if (change == store::Change::Failed) return storageError();
