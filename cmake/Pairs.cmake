@@ -24,6 +24,15 @@ function(pairs_link target link)
   file(CREATE_LINK ${target} ${link} SYMBOLIC)
 endfunction()
 
+# A sanitizer build (preset asan) runs the native suite again under the sanitizers; what does not
+# depend on how this build's code was compiled (the package, the browser build) is tested by the
+# release build alone.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+  set(PAIRS_SANITIZED ON)
+else()
+  set(PAIRS_SANITIZED OFF)
+endif()
+
 # The system's folders: they reach the engine through its public headers only.
 set(PAIRS_SYSTEM_FOLDERS toolkit game flow integration network settings)
 
