@@ -18,6 +18,8 @@ constexpr double kLongestWaitSeconds = 24.0 * 60 * 60;
 // A wake is set this much after the time it was asked for, so that the clock has surely passed
 // it when the frame runs (the window system's wait counts in whole milliseconds).
 constexpr auto kWakeMargin = std::chrono::milliseconds(1);
+// How early a call may come while things move and still be the frame's call.
+constexpr auto kRefreshJitter = std::chrono::milliseconds(4);
 
 bool HasInput(const InputFrame& in) {
   return in.pointerMoved || !in.keys.empty() || !in.buttons.empty() || !in.touches.empty() ||
@@ -48,7 +50,11 @@ bool FrameLoop::HooksNeedEveryFrame() const {
 
 bool FrameLoop::Wanted(const HostEvents& events, const InputFrame& input,
                        Clock::time_point now) const {
-  return options_.fixedStep || stepped_ == 0 || now >= due_ || HasInput(input) || events.resized ||
+  // While things move, a call a little early is the frame's call all the same: a display's
+  // refresh (which paces a browser's calls) comes with some jitter, and skipping it would halve
+  // the frame rate.
+  const Clock::time_point due = idle_ ? due_ : due_ - kRefreshJitter;
+  return options_.fixedStep || stepped_ == 0 || now >= due || HasInput(input) || events.resized ||
          events.redrawNeeded || HooksNeedEveryFrame();
 }
 

@@ -296,6 +296,11 @@ TEST_F(FrameLoopTest, WhileSomethingMovesFramesComeEveryPeriod) {
       &v, [&v] { return v; }, [&v](float x) { v = x; }, 1.0f, 10);
   ASSERT_TRUE(l.RunFrame());
   EXPECT_EQ(l.nextFrameDue(), host.now + FrameLoop::kFramePeriod);
+  // A call a little early, as a display's refresh comes, is this frame's call.
+  host.Advance(FrameLoop::kFramePeriod - milliseconds(2));
+  EXPECT_TRUE(l.RunFrame());
+  host.Advance(milliseconds(5));
+  EXPECT_FALSE(l.RunFrame()) << "far too early";
   host.Advance(std::chrono::seconds(1));
   EXPECT_TRUE(l.RunFrame());
   EXPECT_FLOAT_EQ(Time::unscaledDeltaTime(), FrameLoop::kMaxFrameSeconds);
