@@ -101,7 +101,7 @@ TEST(PictureLimits, PictureDataThatStartsWithAnEmptyChunkIsRefused) {
   Bytes png = GreyPng(1, 1, &empty);
   const Bytes full = GreyPng(1, 1);
   // The empty data chunk, then the whole data chunk and the end of a good picture.
-  png.resize(png.size() - 12);
+  png.erase(png.end() - 12, png.end());
   png.insert(png.end(), full.begin() + 33, full.end());
   std::string error;
   EXPECT_FALSE(Load(png, &error));
