@@ -762,9 +762,11 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
     }
     glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
     int from = underlaid;
-    if (underlaid == 0 && shared > 0) {
-      // The first `shared` quads stood still since the last frame: drawn once more and kept.
-      m.DrawQuads(0, shared, blending);
+    if (shared > underlaid) {
+      // The first `shared` quads stood still since the last frame, more than the kept picture
+      // holds (a card came to rest on the board): the rest of them are drawn over it once more
+      // and the picture is kept anew with them.
+      m.DrawQuads(underlaid, shared, blending);
       if (m.KeepUnderlay(widthPx, heightPx)) m.underlay.quads = shared;
       from = shared;
     }

@@ -210,11 +210,13 @@ TEST_F(GlRendererTest, FirstQuadsThatStandStillAreKeptAndShowTheSamePixels) {
     int underlaid;  // quads shown by the kept picture
   };
   const Frame frames[] = {
-      {30, Color::White(), 0},        // first frame: nothing to compare with
-      {30, Color::White(), 0},        // all three stood still: drawn and kept
-      {30, Color::White(), 3},        // the kept picture alone
-      {60, Color::White(), 0},        // the card moved: the two below it are kept
-      {90, Color::White(), 2},        // and shown while only the card moves
+      {30, Color::White(), 0},  // first frame: nothing to compare with
+      {30, Color::White(), 0},  // all three stood still: drawn and kept
+      {30, Color::White(), 3},  // the kept picture alone
+      {60, Color::White(), 0},  // the card moved: the two below it are kept
+      {90, Color::White(), 2},  // and shown while only the card moves
+      {90, Color::White(), 2},  // the card came to rest: drawn over them, kept with them
+      {90, Color::White(), 3},
       {90, Color(1, 1, 1, 0.5f), 0},  // the bottom quad changed: nothing is shared
       {90, Color(1, 1, 1, 0.5f), 0},  // kept again
       {90, Color(1, 1, 1, 0.5f), 3},
