@@ -47,14 +47,6 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& options) {
 }
 
 int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSettings& s) {
-  std::string reason;
-  if (!desktop::DesktopWindow::IsDisplayAvailable(&reason)) {
-    engine::Log::Error(engine::Format(
-        "There is no display to open the game's window on ({0}). To run without a window, "
-        "use --headless.",
-        reason));
-    return 1;
-  }
   const bool screenshotRun = !o.screenshotFile.empty();
   const bool fixedStep = screenshotRun || s.fixedStep;
   desktop::DesktopWindow::Options wo;
@@ -77,7 +69,16 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
   std::string error;
-  std::unique_ptr<desktop::DesktopWindow> window = desktop::DesktopWindow::Create(wo, &error);
+  bool noDisplay = false;
+  std::unique_ptr<desktop::DesktopWindow> window =
+      desktop::DesktopWindow::Create(wo, &error, &noDisplay);
+  if (!window && noDisplay) {
+    engine::Log::Error(engine::Format(
+        "There is no display to open the game's window on ({0}). To run without a window, "
+        "use --headless.",
+        error));
+    return 1;
+  }
   if (!window) {
     engine::Log::Error(engine::Format("Cannot open the game's window: {0}", error));
     return 1;

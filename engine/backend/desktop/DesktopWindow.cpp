@@ -102,29 +102,32 @@ void KeepGlDriverLoaded() {
 #endif
 }
 
-bool DesktopWindow::IsDisplayAvailable(std::string* reason) {
-  SDL_SetMainReady();
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    SetError(reason, SDL_GetError());
+namespace {
+
+// Whether the started video system shows windows on a display; the reason in *reason when not.
+bool VideoHasDisplay(std::string* reason) {
+  if (SDL_GetNumVideoDisplays() <= 0) {
+    SetError(reason, "no display");
     return false;
   }
-  bool any = SDL_GetNumVideoDisplays() > 0;
-  if (!any) SetError(reason, "no display");
   // With no display at all SDL falls back to its offscreen (or dummy) driver on its own, which
   // "opens" a window nobody can see. Those count only when asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (any && driver != nullptr &&
+  if (driver != nullptr &&
       (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
       (asked == nullptr || SDL_strcasestr(asked, driver) == nullptr)) {
-    any = false;
     SetError(reason, "no display: only SDL's invisible offscreen driver could start");
+    return false;
   }
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return any;
+  return true;
 }
 
-std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std::string* error) {
+}  // namespace
+
+std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std::string* error,
+                                                     bool* noDisplay) {
+  if (noDisplay) *noDisplay = false;
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
   w->options_ = options;
   SDL_SetMainReady();
@@ -133,9 +136,16 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     SetError(error, Format("cannot start the video system: {0}", SDL_GetError()));
+    if (noDisplay) *noDisplay = true;
     return nullptr;
   }
   w->videoInitialised_ = true;
+  std::string displayError;
+  if (!VideoHasDisplay(&displayError)) {
+    SetError(error, displayError);
+    if (noDisplay) *noDisplay = true;
+    return nullptr;
+  }
   std::string padError;
   if (!w->gamepads_.Start(&padError))
     Log::Info(Format("Game controllers are not available: {0}", padError));

@@ -56,12 +56,12 @@ class DesktopWindow final : public Host {
     bool forceDesktopGl = false;
   };
 
-  // Whether SDL can open a window here; the reason in *reason when not (the program then says
-  // to use --headless).
-  static bool IsDisplayAvailable(std::string* reason = nullptr);
-  // Opens the window with its GL context current and the renderer built. Null with a reason.
-  static std::unique_ptr<DesktopWindow> Create(const Options& options,
-                                               std::string* error = nullptr);
+  // Opens the window with its GL context current and the renderer built. Null with a reason;
+  // *noDisplay tells whether the reason is that there is no display here (the program then says
+  // to use --headless). The video system starts once: starting it connects to the window system
+  // and reads the input method's tables, which a separate check first would do twice.
+  static std::unique_ptr<DesktopWindow> Create(const Options& options, std::string* error = nullptr,
+                                               bool* noDisplay = nullptr);
   // Remembers the window size (when asked to) and closes the window.
   ~DesktopWindow() override;
   DesktopWindow(const DesktopWindow&) = delete;

@@ -456,19 +456,19 @@ TEST(DesktopWindow, DesktopGlFallbackDrawsTheSamePixels) {
   EXPECT_EQ(differing, 0);
 }
 
-TEST(DesktopWindow, DisplayAvailability) {
-  {
-    drawtest::UseOffscreenVideo();
-    std::string reason;
-    EXPECT_TRUE(DesktopWindow::IsDisplayAvailable(&reason)) << reason;
-  }
-  EnvVar driver("SDL_VIDEODRIVER", "no-such-driver");
-  std::string reason;
-  EXPECT_FALSE(DesktopWindow::IsDisplayAvailable(&reason));
-  EXPECT_FALSE(reason.empty());
-  std::string error;
+TEST(DesktopWindow, NoDisplayIsToldApartFromOtherFailures) {
   DesktopWindow::Options o;
   o.rememberSize = false;
-  EXPECT_FALSE(DesktopWindow::Create(o, &error));
+  std::string error;
+  bool noDisplay = true;
+  {
+    // SDL's offscreen driver asked for by name counts as a display (GL may still fail there).
+    drawtest::UseOffscreenVideo();
+    DesktopWindow::Create(o, &error, &noDisplay);
+    EXPECT_FALSE(noDisplay) << error;
+  }
+  EnvVar driver("SDL_VIDEODRIVER", "no-such-driver");
+  EXPECT_FALSE(DesktopWindow::Create(o, &error, &noDisplay));
+  EXPECT_TRUE(noDisplay);
   EXPECT_FALSE(error.empty());
 }
