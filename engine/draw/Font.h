@@ -118,8 +118,10 @@ class Font final {
   // are full the font starts over with empty ones (earlier pages stay valid for whoever still
   // holds them).
   const std::vector<std::shared_ptr<Texture>>& pages() const { return pages_; }
-  static constexpr int kPageSize = 1024;
-  static constexpr int kMaxPages = 4;
+  // Pages are small and many rather than large and few: a page costs its memory twice (here
+  // and on the GPU) from its first letter on, and every new letter uploads its page again.
+  static constexpr int kPageSize = 512;
+  static constexpr int kMaxPages = 16;
   // Number of glyph pictures rendered so far (to see that the cache works).
   std::size_t rasterisedCount() const { return rasterisedCount_; }
 

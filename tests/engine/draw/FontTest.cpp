@@ -212,7 +212,7 @@ TEST(Font, FullPagesStartOver) {
       if (c == U'A' && size == 180) firstPage = font->pages()[0];
     }
   }
-  // 260 large glyphs do not fit into four pages, so the font started over at least once.
+  // 260 large glyphs do not fit into all the pages a font may have, so it started over.
   EXPECT_TRUE(firstPage.expired());
 }
 
