@@ -1,5 +1,8 @@
 // pairs: the memory card game.
 #include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -7,6 +10,12 @@
 #include "app/Program.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Large blocks (decoded pictures and sound, the GL driver's textures) are mapped on their own
+  // and go back to the system when freed. glibc's adaptive threshold would serve them from the
+  // heap after the first such free, and a heap keeps the pages of a picture freed after upload.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   for (const auto& a : args)
     if (a == "--help" || a == "-h") {
