@@ -68,7 +68,11 @@ struct CurlHttpClient::Transfer {
   }
 };
 
-CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) {
+CurlHttpClient::CurlHttpClient(CurlHttpOptions options) : options_(std::move(options)) {}
+
+void CurlHttpClient::Open() {
+  if (opened_) return;
+  opened_ = true;
   static std::once_flag globalInit;
   std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   multi_ = curl_multi_init();
@@ -85,8 +89,8 @@ CurlHttpClient::~CurlHttpClient() {
   for (auto& t : active_) curl_multi_remove_handle(Multi(multi_), t->easy);
   active_.clear();
   queue_.clear();
-  curl_multi_cleanup(Multi(multi_));
-  curl_share_cleanup(static_cast<CURLSH*>(share_));
+  if (multi_) curl_multi_cleanup(Multi(multi_));
+  if (share_) curl_share_cleanup(static_cast<CURLSH*>(share_));
   if (loader_.joinable()) loader_.join();
   if (!store_) store_ = loadedStore_;
   if (store_) X509_STORE_free(static_cast<X509_STORE*>(store_));
@@ -119,6 +123,7 @@ void CurlHttpClient::LoadTrust() {
 }
 
 void CurlHttpClient::WaitForTrust() {
+  Open();
   if (loader_.joinable()) loader_.join();
 }
 
@@ -142,6 +147,7 @@ int CurlHttpClient::SslContext(void*, void* sslContext, void* self) {
 }
 
 void CurlHttpClient::Begin(const std::shared_ptr<HttpExchange>& exchange) {
+  Open();
   auto t = std::make_unique<Transfer>();
   t->exchange = exchange;
   queue_.push_back(std::move(t));

@@ -45,9 +45,12 @@ class CurlHttpClient final : public HttpClient {
   explicit CurlHttpClient(CurlHttpOptions options);
   ~CurlHttpClient() override;
 
-  // Whether the certificate store is loaded (requests wait for it).
+  // Whether the certificate store is loaded (requests wait for it). libcurl starts, and the store
+  // is loaded on a thread of its own, with the first request: a run that sends none (network
+  // services off) never pays for the TLS library, the system's certificates and their tables.
   bool trustReady() const { return trustReady_.load(std::memory_order_acquire); }
-  // Blocks until the certificate store is loaded (tests and tools that start at once).
+  // Loads the certificate store now and blocks until it is loaded (tests and tools that start
+  // at once).
   void WaitForTrust();
   // Requests started and not yet handed to libcurl, and those it carries now.
   int waiting() const { return static_cast<int>(queue_.size()); }
@@ -62,6 +65,8 @@ class CurlHttpClient final : public HttpClient {
   struct Transfer;
   using Clock = std::chrono::steady_clock;
 
+  // Starts libcurl and the loading of the certificate store, once.
+  void Open();
   void LoadTrust();
   void AdoptTrust();
   bool Start(std::unique_ptr<Transfer>& t);
@@ -83,6 +88,7 @@ class CurlHttpClient final : public HttpClient {
   std::string trustProblem_;
   std::atomic<bool> trustReady_{false};
   void* store_ = nullptr;  // X509_STORE, adopted on the main thread
+  bool opened_ = false;
   std::thread loader_;
 };
 
