@@ -169,6 +169,8 @@ struct GlRenderer::Impl {
   std::vector<Vertex> vertices;
   std::vector<Batch> batches;
   std::vector<GLuint> quadTextures;  // the GL texture of each quad of the frame
+  // A picture on its way to the GPU, with its border: kept while a frame uploads, freed after.
+  std::vector<Color32> padded;
 
   // The frame's first quads as they were drawn, kept as a picture of the whole viewport: while a
   // frame begins with the same quads as the one before (the board's background under the cards
@@ -320,35 +322,38 @@ struct GlRenderer::Impl {
     return true;
   }
 
-  // The picture with a border of repeated edge pixels, premultiplied.
-  static std::vector<Color32> PaddedPixels(const Texture& t, int pad) {
-    int w = t.width(), h = t.height();
-    int pw = w + 2 * pad, ph = h + 2 * pad;
-    std::vector<Color32> out(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
+  // The picture with a border of repeated edge pixels, premultiplied, in `out` (whose memory is
+  // kept from one upload to the next).
+  static void PaddedPixels(const Texture& t, int pad, std::vector<Color32>& out) {
+    const int w = t.width(), h = t.height();
+    const int pw = w + 2 * pad, ph = h + 2 * pad;
+    out.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
     const std::vector<Color32>& in = t.GetPixels();
+    auto premultiplied = [](Color32 c) -> Color32 {
+      if (c.a == 255) return c;
+      return {Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
+    };
     for (int y = 0; y < ph; ++y) {
-      int sy = std::clamp(y - pad, 0, h - 1);
-      for (int x = 0; x < pw; ++x) {
-        Color32 c = in[static_cast<std::size_t>(std::clamp(x - pad, 0, w - 1)) +
-                       static_cast<std::size_t>(w) * sy];
-        out[static_cast<std::size_t>(x) + static_cast<std::size_t>(pw) * y] = {
-            Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
-      }
+      const Color32* src = in.data() + static_cast<std::size_t>(w) * std::clamp(y - pad, 0, h - 1);
+      Color32* dst = out.data() + static_cast<std::size_t>(pw) * y;
+      const Color32 left = premultiplied(src[0]), right = premultiplied(src[w - 1]);
+      std::fill(dst, dst + pad, left);
+      std::transform(src, src + w, dst + pad, premultiplied);
+      std::fill(dst + pad + w, dst + pw, right);
     }
-    return out;
   }
 
   void Upload(Entry& e, const Texture& t) {
     const std::vector<Color32>& source = t.GetPixels();
     e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
+    std::vector<Color32>& pixels = padded;
+    PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, pixels);
     if (e.page >= 0) {
-      std::vector<Color32> pixels = PaddedPixels(t, kAtlasPadding);
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
       glTexSubImage2D(GL_TEXTURE_2D, 0, e.x - kAtlasPadding, e.y - kAtlasPadding,
                       t.width() + 2 * kAtlasPadding, t.height() + 2 * kAtlasPadding, GL_RGBA,
                       GL_UNSIGNED_BYTE, pixels.data());
     } else {
-      std::vector<Color32> pixels = PaddedPixels(t, 0);
       glBindTexture(GL_TEXTURE_2D, e.own);
       if (e.uploadedVersion == 0) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -710,6 +715,7 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
     std::shared_ptr<Texture> t = e->texture.lock();
     if (t && e->uploadedVersion != t->version()) m.Upload(*e, *t);
   }
+  std::vector<Color32>().swap(m.padded);
 
   glViewport(0, 0, widthPx, heightPx);
   glDisable(GL_DEPTH_TEST);

@@ -129,12 +129,16 @@ namespace {
 constexpr int kMaxPictureSide = 16384;
 
 // stb gives the top row first; our textures start with the bottom row.
+// Rows are appended bottom first into reserved memory: no pass that zeroes the pixels before
+// they are written.
 std::vector<Color32> FlippedRows(const unsigned char* data, int w, int h) {
-  std::vector<Color32> out(PixelCount(w, h));
-  std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(out.data() + static_cast<std::size_t>(w) * (h - 1 - y),
-                data + rowBytes * static_cast<std::size_t>(y), rowBytes);
+  static_assert(sizeof(Color32) == 4, "a decoded pixel is four bytes");
+  std::vector<Color32> out;
+  out.reserve(PixelCount(w, h));
+  const auto* pixels = reinterpret_cast<const Color32*>(data);
+  for (int y = h - 1; y >= 0; --y) {
+    const Color32* row = pixels + static_cast<std::size_t>(w) * static_cast<std::size_t>(y);
+    out.insert(out.end(), row, row + w);
   }
   return out;
 }
