@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -68,6 +69,15 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   wo.services = &engine.services();
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
+  // The sound output opens on a thread of its own while the window opens: both spend most of
+  // their time loading libraries. A fixed-step run keeps the engine's silent device: sounds at
+  // many times their speed would only be noise, and pictures do not need them.
+  std::string audioWarning;
+  std::future<std::unique_ptr<engine::AudioDevice>> audio;
+  if (!fixedStep) {
+    audio = std::async(std::launch::async,
+                       [&audioWarning] { return engine::OpenAudioOutput(&audioWarning); });
+  }
   std::string error;
   bool noDisplay = false;
   std::unique_ptr<desktop::DesktopWindow> window =
@@ -87,9 +97,10 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   engine::Log::Info(engine::Format("Window of {0}x{1} pixels, drawn with {2}", window->widthPx(),
                                    window->heightPx(), window->glDescription()));
   engine::Screen::SetSize(window->widthPx(), window->heightPx());
-  // A fixed-step run keeps the engine's silent device: sounds at many times their speed would
-  // only be noise, and pictures do not need them.
-  if (!fixedStep) engine.SetAudioDevice(engine::OpenAudioOutput());
+  if (audio.valid()) {
+    engine.SetAudioDevice(audio.get());
+    if (!audioWarning.empty()) engine::Log::Warning(audioWarning);
+  }
   desktop::ScopedDesktopServices windowServices(engine.services(), *window);
 
   engine::FrameLoop loop(engine, *window, {fixedStep, o.frames});

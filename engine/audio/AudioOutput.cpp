@@ -11,14 +11,19 @@
 
 namespace engine {
 
-std::unique_ptr<AudioDevice> OpenAudioOutput() {
+std::unique_ptr<AudioDevice> OpenAudioOutput(std::string* warning) {
 #if PAIRS_HAVE_OPENAL
   std::string reason;
   if (auto device = OpenALAudioDevice::Open(&reason)) return device;
 #else
   std::string reason = "this build has no OpenAL";
 #endif
-  Log::Warning(Format("Audio: no sound output ({0}); the game runs silently.", reason));
+  std::string text = Format("Audio: no sound output ({0}); the game runs silently.", reason);
+  if (warning) {
+    *warning = std::move(text);
+  } else {
+    Log::Warning(text);
+  }
   // Without a record: a long run must not grow.
   return std::make_unique<RecordingAudioDevice>();
 }
