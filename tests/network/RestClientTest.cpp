@@ -216,7 +216,7 @@ TEST_F(RestClientTest, TheDeploymentsOptionsOverrideTheHostsSceneFields) {
   Tovana::Network::Deployment d;
   d.platform = Vilmo::TargetPlatform::MOBILE;
   d.server = RestAPI::TargetServer::TEST;
-  d.uuid = "{31d50910-a8bf-48e5-8d11-8b548de902d8}";
+  d.uuid.emplace("{31d50910-a8bf-48e5-8d11-8b548de902d8}");
   HostScene scene;
   scene.platform = 0;
   NetworkHarness h(scene, d);

@@ -456,18 +456,14 @@ TEST(DesktopWindow, DesktopGlFallbackDrawsTheSamePixels) {
   EXPECT_EQ(differing, 0);
 }
 
+// SDL's offscreen driver asked for by name counts as a display: every drawing test opens its
+// window there.
 TEST(DesktopWindow, NoDisplayIsToldApartFromOtherFailures) {
+  EnvVar driver("SDL_VIDEODRIVER", "no-such-driver");
   DesktopWindow::Options o;
   o.rememberSize = false;
   std::string error;
-  bool noDisplay = true;
-  {
-    // SDL's offscreen driver asked for by name counts as a display (GL may still fail there).
-    drawtest::UseOffscreenVideo();
-    DesktopWindow::Create(o, &error, &noDisplay);
-    EXPECT_FALSE(noDisplay) << error;
-  }
-  EnvVar driver("SDL_VIDEODRIVER", "no-such-driver");
+  bool noDisplay = false;
   EXPECT_FALSE(DesktopWindow::Create(o, &error, &noDisplay));
   EXPECT_TRUE(noDisplay);
   EXPECT_FALSE(error.empty());
