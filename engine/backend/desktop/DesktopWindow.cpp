@@ -290,57 +290,7 @@ void DesktopWindow::BeginInputFrame() {
   events_.resized = false;
   events_.exposed = false;
   events_.quitRequested = false;
-  // Touches that ended last frame are gone and their finger ids free; the others stand still
-  // until an event moves them.
-  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                [](const TouchState& t) {
-                                  return t.phase == TouchPhase::Ended ||
-                                         t.phase == TouchPhase::Canceled;
-                                }),
-                 touches_.end());
-  for (TouchState& t : touches_) {
-    if (t.endPending) {
-      t.phase = TouchPhase::Ended;
-      t.endPending = false;
-    } else {
-      t.phase = TouchPhase::Stationary;
-    }
-  }
-}
-
-int DesktopWindow::FreeFingerId() const {
-  int finger = 0;
-  while (std::any_of(touches_.begin(), touches_.end(),
-                     [finger](const TouchState& t) { return t.fingerId == finger; })) {
-    ++finger;
-  }
-  return finger;
-}
-
-void DesktopWindow::OnFinger(std::uint32_t type, std::int64_t sdlId, Vec2 p) {
-  // The touch this id names now: a finished one may share its id with the device's next finger.
-  auto live = std::find_if(touches_.begin(), touches_.end(), [sdlId](const TouchState& t) {
-    return t.sdlId == sdlId && !t.finished();
-  });
-  if (type == SDL_FINGERDOWN) {
-    if (live != touches_.end()) {
-      // The "up" of the last touch with this id was lost: it goes on as a new touch.
-      live->phase = TouchPhase::Began;
-      live->position = p;
-      return;
-    }
-    touches_.push_back({sdlId, FreeFingerId(), TouchPhase::Began, p, false});
-    return;
-  }
-  if (live == touches_.end()) return;
-  live->position = p;
-  if (type == SDL_FINGERMOTION) {
-    if (live->phase != TouchPhase::Began) live->phase = TouchPhase::Moved;
-  } else if (live->phase == TouchPhase::Began) {
-    live->endPending = true;  // reported as Began now, Ended next frame
-  } else {
-    live->phase = TouchPhase::Ended;
-  }
+  touches_.NextFrame();
 }
 
 const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
@@ -409,11 +359,19 @@ const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
       }
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
-      case SDL_FINGERUP:
-        OnFinger(e.type, static_cast<std::int64_t>(e.tfinger.fingerId),
-                 {e.tfinger.x * static_cast<float>(widthPx_),
-                  (1.0f - e.tfinger.y) * static_cast<float>(heightPx_)});
+      case SDL_FINGERUP: {
+        const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+        const Vec2 p{e.tfinger.x * static_cast<float>(widthPx_),
+                     (1.0f - e.tfinger.y) * static_cast<float>(heightPx_)};
+        if (e.type == SDL_FINGERDOWN) {
+          touches_.Down(id, p);
+        } else if (e.type == SDL_FINGERMOTION) {
+          touches_.Move(id, p);
+        } else {
+          touches_.Lift(id, p, TouchPhase::Ended);
+        }
         break;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
         if (e.key.windowID != 0 && e.key.windowID != SDL_GetWindowID(window_)) break;
@@ -438,7 +396,7 @@ const WindowEvents& DesktopWindow::PollEvents(engine::InputFrame& f) {
   }
   // The pointer's latest position even when only a button reported it.
   f.pointerPosition = pointer_;
-  for (const TouchState& t : touches_) f.touches.push_back({t.fingerId, t.position, t.phase});
+  touches_.AppendTo(f.touches);
 
   int oldW = widthPx_, oldH = heightPx_;
   UpdateDrawableSize();

@@ -15,6 +15,7 @@
 #include "engine/backend/desktop/WindowSettings.h"
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchTracker.h"
 #include "engine/runtime/Host.h"
 
 struct SDL_Window;
@@ -125,8 +126,6 @@ class DesktopWindow final : public Host {
   DesktopWindow() = default;
   void UpdateDrawableSize();
   void BeginInputFrame();
-  void OnFinger(std::uint32_t type, std::int64_t sdlId, Vec2 position);
-  int FreeFingerId() const;
   Vec2 ToPixels(float windowX, float windowY) const;
 
   Options options_;
@@ -142,17 +141,8 @@ class DesktopWindow final : public Host {
   // The last size while not fullscreen, in points: what the next run opens with.
   int windowedWidth_ = 0, windowedHeight_ = 0;
 
-  // A touch from its first report to the frame after its Ended one. SDL's ids are device
-  // numbers, and a device may reuse one for the next finger; the engine's ids are small.
-  struct TouchState {
-    std::int64_t sdlId;
-    int fingerId;
-    TouchPhase phase;
-    Vec2 position;
-    bool endPending;  // lifted in the frame it began: Ended goes out next frame
-    bool finished() const { return endPending || phase == TouchPhase::Ended; }
-  };
-  std::vector<TouchState> touches_;
+  // SDL's finger ids are device numbers, which a device may reuse for its next finger.
+  TouchTracker touches_;
   Vec2 pointer_;  // where the mouse was last reported, kept between polls
   Gamepads gamepads_;
   WindowEvents events_;

@@ -242,58 +242,13 @@ Vec2 WebCanvas::ToCssPixels(Vec2 p) const {
   return {static_cast<float>(p.x * sx), static_cast<float>((heightPx_ - p.y) * sy)};
 }
 
-int WebCanvas::FreeFingerId() const {
-  int finger = 0;
-  while (std::any_of(touches_.begin(), touches_.end(),
-                     [finger](const TouchState& t) { return t.fingerId == finger; })) {
-    ++finger;
-  }
-  return finger;
-}
-
 void WebCanvas::OnTouch(TouchPhase phase, long pageId, Vec2 p) {
-  auto live = std::find_if(touches_.begin(), touches_.end(), [pageId](const TouchState& t) {
-    return t.pageId == pageId && !t.finished();
-  });
   if (phase == TouchPhase::Began) {
-    if (live != touches_.end()) {
-      // The end of the last touch with this identifier was lost: it goes on as a new touch.
-      live->phase = TouchPhase::Began;
-      live->position = p;
-      return;
-    }
-    touches_.push_back({pageId, FreeFingerId(), TouchPhase::Began, p, false, TouchPhase::Ended});
-    return;
-  }
-  if (live == touches_.end()) return;
-  live->position = p;
-  if (phase == TouchPhase::Moved) {
-    if (live->phase != TouchPhase::Began) live->phase = TouchPhase::Moved;
-  } else if (live->phase == TouchPhase::Began) {
-    // Reported as Began now, and as it ended in the next frame.
-    live->endPending = true;
-    live->endPhase = phase;
+    touches_.Down(pageId, p);
+  } else if (phase == TouchPhase::Moved) {
+    touches_.Move(pageId, p);
   } else {
-    live->phase = phase;
-  }
-}
-
-void WebCanvas::BeginFrame() {
-  // Touches that ended last frame are gone and their finger ids free; the others stand still
-  // until an event moves them.
-  touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                                [](const TouchState& t) {
-                                  return t.phase == TouchPhase::Ended ||
-                                         t.phase == TouchPhase::Canceled;
-                                }),
-                 touches_.end());
-  for (TouchState& t : touches_) {
-    if (t.endPending) {
-      t.phase = t.endPhase;
-      t.endPending = false;
-    } else {
-      t.phase = TouchPhase::Stationary;
-    }
+    touches_.Lift(pageId, p, phase);
   }
 }
 
@@ -305,9 +260,9 @@ HostEvents WebCanvas::Poll(InputFrame& f) {
   f.pointerMoved = pending_.pointerMoved;
   f.pointerPosition = pointer_;
   f.touches.clear();
-  for (const TouchState& t : touches_) f.touches.push_back({t.fingerId, t.position, t.phase});
+  touches_.AppendTo(f.touches);
   pending_ = InputFrame{};
-  BeginFrame();
+  touches_.NextFrame();
 
   const int oldW = widthPx_, oldH = heightPx_;
   UpdateSize();

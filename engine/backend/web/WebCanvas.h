@@ -12,6 +12,7 @@
 
 #include "engine/draw/GlRenderer.h"
 #include "engine/input/Input.h"
+#include "engine/input/TouchTracker.h"
 #include "engine/runtime/Host.h"
 
 namespace engine::web {
@@ -73,24 +74,9 @@ class WebCanvas final : public Host {
   struct Listeners;  // the page's event callbacks, which reach back into this object
   friend struct Listeners;
 
-  // A touch from its first report to the frame after its Ended one.
-  struct TouchState {
-    long pageId;  // the page's identifier, which it may reuse for a later finger
-    int fingerId;
-    TouchPhase phase;
-    Vec2 position;
-    bool endPending;      // lifted in the frame it began: its end goes out next frame
-    TouchPhase endPhase;  // Ended or Canceled, for a pending end
-    bool finished() const {
-      return endPending || phase == TouchPhase::Ended || phase == TouchPhase::Canceled;
-    }
-  };
-
   void UpdateSize();
   Vec2 ToPixels(double cssX, double cssY) const;
   void OnTouch(TouchPhase phase, long pageId, Vec2 position);
-  int FreeFingerId() const;
-  void BeginFrame();
 
   Options options_;
   std::intptr_t context_ = 0;
@@ -103,7 +89,8 @@ class WebCanvas final : public Host {
 
   // Gathered by the page's callbacks between two polls.
   InputFrame pending_;
-  std::vector<TouchState> touches_;
+  // The page's touch identifiers, which it may reuse for a later finger.
+  TouchTracker touches_;
   Vec2 pointer_;
   bool contextLost_ = false;  // the browser took the GL context away (drawing is skipped)
 };
