@@ -346,21 +346,20 @@ struct GlRenderer::Impl {
   void Upload(Entry& e, const Texture& t) {
     const std::vector<Color32>& source = t.GetPixels();
     e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
-    std::vector<Color32>& pixels = padded;
-    PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, pixels);
+    PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, padded);
     if (e.page >= 0) {
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
       glTexSubImage2D(GL_TEXTURE_2D, 0, e.x - kAtlasPadding, e.y - kAtlasPadding,
                       t.width() + 2 * kAtlasPadding, t.height() + 2 * kAtlasPadding, GL_RGBA,
-                      GL_UNSIGNED_BYTE, pixels.data());
+                      GL_UNSIGNED_BYTE, padded.data());
     } else {
       glBindTexture(GL_TEXTURE_2D, e.own);
       if (e.uploadedVersion == 0) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     pixels.data());
+                     padded.data());
       } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.width(), t.height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        pixels.data());
+                        padded.data());
       }
     }
     e.uploadedVersion = t.version();

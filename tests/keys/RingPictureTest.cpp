@@ -17,32 +17,16 @@
 #include "flow/Home.h"
 #include "game/Board.h"
 #include "tests/app/desktop/Pictures.h"
+#include "tests/app/desktop/WindowInput.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
 
 using desktoptest::LoadPicture;
 using desktoptest::Picture;
+using desktoptest::PushKey;
+using desktoptest::PushMouseMove;
 using desktoptest::TempDir;
-
-void PushKey(const engine::desktop::DesktopWindow& w, SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = w.windowId();
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  SDL_PushEvent(&e);
-}
-
-void PushMouseMove(const engine::desktop::DesktopWindow& w, int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.windowID = w.windowId();
-  e.motion.x = x;
-  e.motion.y = y;
-  SDL_PushEvent(&e);
-}
 
 // The ring's gold: bright, warm and saturated, as neither the sky, the grass, the wood nor the
 // buttons and cards are.

@@ -28,6 +28,7 @@
 #include "game/GameConfig.h"
 #include "game/GameController.h"
 #include "tests/app/desktop/Pictures.h"
+#include "tests/app/desktop/WindowInput.h"
 #include "tests/support/GameHarness.h"
 
 namespace {
@@ -36,6 +37,9 @@ using desktoptest::FindRegions;
 using desktoptest::IsCardBack;
 using desktoptest::LoadPicture;
 using desktoptest::Picture;
+using desktoptest::PushClick;
+using desktoptest::PushKey;
+using desktoptest::PushTouchTap;
 using desktoptest::Region;
 using desktoptest::TempDir;
 
@@ -89,48 +93,6 @@ class DesktopGame final {
  private:
   std::unique_ptr<engine::Engine> engine_;
 };
-
-// Screen pixels (origin bottom-left) to SDL's window coordinates (origin top-left).
-void PushClick(const engine::desktop::DesktopWindow& w, engine::Vec2 px) {
-  int x = static_cast<int>(px.x), y = static_cast<int>(static_cast<float>(w.heightPx()) - px.y);
-  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.windowID = w.windowId();
-    e.button.which = 0;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    SDL_PushEvent(&e);
-  }
-}
-
-// A finger that lands and lifts between two frames.
-void PushTouchTap(const engine::desktop::DesktopWindow& w, engine::Vec2 px) {
-  for (Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
-    SDL_Event e{};
-    e.type = type;
-    e.tfinger.touchId = 3;
-    e.tfinger.fingerId = 0x7f00001234LL;
-    e.tfinger.x = px.x / static_cast<float>(w.widthPx());
-    e.tfinger.y = 1.0f - px.y / static_cast<float>(w.heightPx());
-    e.tfinger.pressure = 1;
-    e.tfinger.windowID = w.windowId();
-    SDL_PushEvent(&e);
-  }
-}
-
-void PushKey(const engine::desktop::DesktopWindow& w, SDL_Keycode key, bool down) {
-  SDL_Event e{};
-  e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-  e.key.windowID = w.windowId();
-  e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  SDL_PushEvent(&e);
-}
 
 engine::Vec2 ScreenPointOf(const engine::Transform& t) {
   return engine::Camera::main()->WorldToScreenPoint(t.position());
