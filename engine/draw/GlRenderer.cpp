@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,6 +34,50 @@ constexpr int kAtlasPadding = 1;
 constexpr int kMaxQuadsPerBatch = 16384;
 // A block of white pixels in every page lets solid rectangles join the page's batch.
 constexpr int kWhiteBlock = 4;
+// How many recent frames' changes are remembered: a target that shows an older frame is drawn
+// whole.
+constexpr int kMaxTargetAge = 4;
+// How far the comparison of two frames looks ahead for a quad put in or taken out.
+constexpr std::size_t kLookAhead = 8;
+// Changed blocks beyond this many are joined: each block is one more pass over the quads.
+constexpr std::size_t kMaxRepaintBlocks = 6;
+// Past this many changed quads, or this share of the target, the frame is drawn whole.
+constexpr std::size_t kMaxChangedQuads = 64;
+constexpr float kWholeRepaintShare = 0.6f;
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+  int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Joins blocks while that paints no more pixels (they overlap or touch), then the pair that
+// adds least while there are too many. False when the rest covers so much of a target of this
+// size that drawing it whole costs no more.
+bool JoinBlocks(std::vector<PixelRect>& blocks, int width, int height) {
+  if (blocks.size() > kMaxChangedQuads) return false;
+  while (blocks.size() >= 2) {
+    std::size_t a = 0, b = 1;
+    long best = 0;
+    bool first = true;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      for (std::size_t j = i + 1; j < blocks.size(); ++j) {
+        long added = static_cast<long>(Union(blocks[i], blocks[j]).area()) - blocks[i].area() -
+                     blocks[j].area();
+        if (first || added < best) {
+          a = i, b = j, best = added;
+          first = false;
+        }
+      }
+    }
+    if (best > 0 && blocks.size() <= kMaxRepaintBlocks) break;
+    blocks[a] = Union(blocks[a], blocks[b]);
+    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
+  }
+  long area = 0;
+  for (const PixelRect& r : blocks) area += r.area();
+  return static_cast<float>(area) <= kWholeRepaintShare * static_cast<float>(width) * height;
+}
 
 struct Vertex {
   float x, y;
@@ -186,6 +231,7 @@ struct GlRenderer::Impl {
   struct LastFrame {
     std::vector<Vertex> vertices;
     std::vector<GLuint> quadTextures;
+    std::vector<PixelRect> quadBounds;
     Mat4 viewProjection;
     Color clearColor;
     int width = 0, height = 0;
@@ -195,6 +241,18 @@ struct GlRenderer::Impl {
   LastFrame last;
   // Counts every change of pixels in a GL texture the quads sample (uploads, pages started over).
   std::uint64_t contentChanges = 0;
+  // The pixels each quad of the frame covers, a pixel more on each side for rounding.
+  std::vector<PixelRect> quadBounds;
+  // What the target holds when the next frame begins (see SetTargetAge).
+  int targetAge = 0;
+  // What each recent frame changed against the one before it, newest last; `whole` when that
+  // is not known (another size, camera or target; new pixels in a texture).
+  struct Changes {
+    bool whole = true;
+    std::vector<PixelRect> blocks;
+  };
+  std::deque<Changes> history;
+  std::vector<PixelRect> damage;  // what the last frame changed in the target
   // Font pages drawn this frame, held until the next frame begins: a font may drop its pages
   // and start new ones while the frame is being built.
   std::vector<std::shared_ptr<Texture>> keepAlive;
@@ -212,23 +270,101 @@ struct GlRenderer::Impl {
     if (underlay.texture) glDeleteTextures(1, &underlay.texture);
   }
 
-  // How many first quads this frame shares with the previous one, drawn into the same target
-  // with the same camera from textures whose pixels have not changed since.
-  int QuadsSharedWithLastFrame(const Mat4& vp, const Color& clear, int width, int height,
-                               GLint framebuffer) const {
-    if (width != last.width || height != last.height || framebuffer != last.framebuffer ||
-        !(clear == last.clearColor) || contentChanges != last.contentChanges ||
-        std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) != 0) {
-      return 0;
-    }
+  // Whether this frame is drawn into the same target as the previous one, with the same camera
+  // and from textures whose pixels have not changed since: then equal quads give equal pixels.
+  bool SameSetupAsLastFrame(const Mat4& vp, const Color& clear, int width, int height,
+                            GLint framebuffer) const {
+    return width == last.width && height == last.height && framebuffer == last.framebuffer &&
+           clear == last.clearColor && contentChanges == last.contentChanges &&
+           std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) == 0;
+  }
+
+  // Whether quad `before` of the previous frame and quad `now` of this one draw the same.
+  bool SameQuad(std::size_t before, std::size_t now) const {
+    return last.quadTextures[before] == quadTextures[now] &&
+           std::memcmp(&last.vertices[before * 4], &vertices[now * 4], 4 * sizeof(Vertex)) == 0;
+  }
+
+  // How many first quads this frame shares with the previous one (of the same setup).
+  int QuadsSharedWithLastFrame() const {
     std::size_t n = std::min(quadTextures.size(), last.quadTextures.size());
     std::size_t shared = 0;
-    while (shared < n && quadTextures[shared] == last.quadTextures[shared] &&
-           std::memcmp(&vertices[shared * 4], &last.vertices[shared * 4], 4 * sizeof(Vertex)) ==
-               0) {
-      ++shared;
-    }
+    while (shared < n && SameQuad(shared, shared)) ++shared;
     return static_cast<int>(shared);
+  }
+
+  void FindQuadBounds(const Mat4& vp, int width, int height) {
+    quadBounds.resize(quadTextures.size());
+    const float* m = vp.m;
+    for (std::size_t q = 0; q < quadTextures.size(); ++q) {
+      float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const Vertex& v = vertices[q * 4 + k];
+        float w = m[3] * v.x + m[7] * v.y + m[15];
+        float x = ((m[0] * v.x + m[4] * v.y + m[12]) / w + 1) * 0.5f * static_cast<float>(width);
+        float y = ((m[1] * v.x + m[5] * v.y + m[13]) / w + 1) * 0.5f * static_cast<float>(height);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+      }
+      PixelRect& r = quadBounds[q];
+      if (!(x0 <= x1 && y0 <= y1)) {  // not a number: anywhere
+        r = {0, 0, width, height};
+        continue;
+      }
+      auto clamped = [](float v, int limit) {
+        return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+      };
+      int left = clamped(std::floor(x0) - 1, width), bottom = clamped(std::floor(y0) - 1, height);
+      r = {left, bottom, clamped(std::ceil(x1) + 1, width) - left,
+           clamped(std::ceil(y1) + 1, height) - bottom};
+    }
+  }
+
+  // What changed since the previous frame (of the same setup): the pixels of every quad of
+  // either frame that is not matched with an equal one of the other. The matches keep the order
+  // of both frames (a walk that looks a few quads ahead for one put in or taken out), so a pixel
+  // outside the changes is covered by equal quads in the same order, and shows the same.
+  Changes ChangesSinceLastFrame() const {
+    Changes c{false, {}};
+    const std::size_t before = last.quadTextures.size(), now = quadTextures.size();
+    auto add = [&c](const PixelRect& r) {
+      if (r.area() > 0) c.blocks.push_back(r);
+    };
+    std::size_t i = 0, j = 0;
+    while (i < before && j < now && c.blocks.size() <= kMaxChangedQuads) {
+      if (SameQuad(i, j)) {
+        ++i, ++j;
+        continue;
+      }
+      std::size_t taken = 1, put = 1;  // by default, the quad changed where it is
+      for (std::size_t k = 1; k <= kLookAhead; ++k) {
+        if (i + k < before && SameQuad(i + k, j)) {
+          taken = k, put = 0;
+          break;
+        }
+        if (j + k < now && SameQuad(i, j + k)) {
+          taken = 0, put = k;
+          break;
+        }
+      }
+      for (; taken > 0; --taken) add(last.quadBounds[i++]);
+      for (; put > 0; --put) add(quadBounds[j++]);
+    }
+    for (; i < before; ++i) add(last.quadBounds[i]);
+    for (; j < now; ++j) add(quadBounds[j]);
+    if (c.blocks.size() > kMaxChangedQuads) return {};
+    return c;
+  }
+
+  // The blocks to repaint in a target that shows the frame `targetAge` frames ago: what this
+  // frame and the ones since that frame changed. False when the frame is to be drawn whole.
+  bool RepaintBlocks(int width, int height, std::vector<PixelRect>& blocks) const {
+    if (targetAge <= 0 || targetAge > static_cast<int>(history.size())) return false;
+    blocks.clear();
+    for (auto it = history.rbegin(); it != history.rbegin() + targetAge; ++it) {
+      if (it->whole) return false;
+      blocks.insert(blocks.end(), it->blocks.begin(), it->blocks.end());
+    }
+    return JoinBlocks(blocks, width, height);
   }
 
   // Copies what the target shows now into the underlay; false when the target cannot be read
@@ -344,6 +480,10 @@ struct GlRenderer::Impl {
   }
 
   void Upload(Entry& e, const Texture& t) {
+    // A picture's first pixels in a fresh atlas slot change nothing any quad drew before. Any
+    // other upload may: new pixels where an earlier frame sampled, or a new texture of its own
+    // under the name of one deleted.
+    if (e.page < 0 || e.uploadedVersion != 0) ++contentChanges;
     const std::vector<Color32>& source = t.GetPixels();
     e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
     PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, padded);
@@ -365,7 +505,6 @@ struct GlRenderer::Impl {
     e.uploadedVersion = t.version();
     t.PixelsUploaded();
     ++stats.textureUploads;
-    ++contentChanges;
   }
 
   void Release(Entry& e) {
@@ -727,16 +866,37 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   GLint framebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
   int quadCount = static_cast<int>(m.quadTextures.size());
-  int shared = m.QuadsSharedWithLastFrame(vp, cc, widthPx, heightPx, framebuffer);
+  const bool sameSetup = m.SameSetupAsLastFrame(vp, cc, widthPx, heightPx, framebuffer);
+  m.FindQuadBounds(vp, widthPx, heightPx);
+  m.history.push_back(sameSetup ? m.ChangesSinceLastFrame() : Impl::Changes{});
+  if (m.history.size() > static_cast<std::size_t>(kMaxTargetAge)) m.history.pop_front();
+  std::vector<PixelRect> repaint;
+  const bool partial = m.RepaintBlocks(widthPx, heightPx, repaint);
+  int shared = sameSetup ? m.QuadsSharedWithLastFrame() : 0;
   // The underlay holds first quads of an earlier frame; each frame since began with them.
   if (m.underlay.quads > shared) m.underlay.quads = 0;
-  int underlaid = m.underlay.quads;
-  if (underlaid == 0) {
-    glClearColor(cc.r, cc.g, cc.b, cc.a);
-    glClear(GL_COLOR_BUFFER_BIT);
+  // A frame repainted over an earlier one needs no kept picture.
+  int underlaid = partial ? 0 : m.underlay.quads;
+  glClearColor(cc.r, cc.g, cc.b, cc.a);
+  if (partial) {
+    m.damage = repaint;
+  } else {
+    m.damage.assign(1, PixelRect{0, 0, widthPx, heightPx});
+    if (underlaid == 0) glClear(GL_COLOR_BUFFER_BIT);
   }
+  long repainted = 0;
+  for (const PixelRect& r : m.damage) repainted += r.area();
+  m.stats.repaintedShare =
+      static_cast<float>(repainted) / (static_cast<float>(widthPx) * static_cast<float>(heightPx));
 
-  if (!m.vertices.empty()) {
+  if (partial && m.vertices.empty()) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& r : repaint) {
+      glScissor(r.x, r.y, r.width, r.height);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  } else if (!m.vertices.empty()) {
     // The underlay's quad, in clip space, after the frame's own.
     const Vertex screen[4] = {{-1, -1, 0, 0, 255, 255, 255, 255},
                               {1, -1, 1, 0, 255, 255, 255, 255},
@@ -759,29 +919,43 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
     glEnableVertexAttribArray(shaders::kPositionLocation);
     glEnableVertexAttribArray(shaders::kUvLocation);
     glEnableVertexAttribArray(shaders::kColorLocation);
-    if (underlaid > 0) {
-      const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
-      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
-      m.DrawRun(m.underlay.texture, false, screenVertex, 1, blending);
-      m.stats.underlaidQuads = underlaid;
+    if (partial) {
+      // Each block is drawn again from its clear up, over what the target still shows: the
+      // quads outside it are cut away by the scissor before any pixel is shaded.
+      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
+      glEnable(GL_SCISSOR_TEST);
+      for (const PixelRect& r : repaint) {
+        glScissor(r.x, r.y, r.width, r.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        m.DrawQuads(0, quadCount, blending);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      if (underlaid > 0) {
+        const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
+        glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
+        m.DrawRun(m.underlay.texture, false, screenVertex, 1, blending);
+        m.stats.underlaidQuads = underlaid;
+      }
+      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
+      int from = underlaid;
+      if (shared > underlaid) {
+        // The first `shared` quads stood still since the last frame, more than the kept
+        // picture holds (a card came to rest on the board): the rest of them are drawn over it
+        // once more and the picture is kept anew with them.
+        m.DrawQuads(underlaid, shared, blending);
+        if (m.KeepUnderlay(widthPx, heightPx)) m.underlay.quads = shared;
+        from = shared;
+      }
+      m.DrawQuads(from, quadCount, blending);
     }
-    glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-    int from = underlaid;
-    if (shared > underlaid) {
-      // The first `shared` quads stood still since the last frame, more than the kept picture
-      // holds (a card came to rest on the board): the rest of them are drawn over it once more
-      // and the picture is kept anew with them.
-      m.DrawQuads(underlaid, shared, blending);
-      if (m.KeepUnderlay(widthPx, heightPx)) m.underlay.quads = shared;
-      from = shared;
-    }
-    m.DrawQuads(from, quadCount, blending);
     glDisableVertexAttribArray(shaders::kPositionLocation);
     glDisableVertexAttribArray(shaders::kUvLocation);
     glDisableVertexAttribArray(shaders::kColorLocation);
   }
   m.last.vertices.swap(m.vertices);
   m.last.quadTextures.swap(m.quadTextures);
+  m.last.quadBounds.swap(m.quadBounds);
   m.last.viewProjection = vp;
   m.last.clearColor = cc;
   m.last.width = widthPx;
@@ -808,6 +982,11 @@ bool GlRenderer::ReadPixels(int x, int y, int width, int height, std::vector<Col
   return glGetError() == GL_NO_ERROR;
 }
 
+void GlRenderer::SetTargetAge(int age) {
+  // A frame older than the changes remembered is as good as unknown.
+  impl_->targetAge = age > 0 && age <= kMaxTargetAge ? age : 0;
+}
+const std::vector<PixelRect>& GlRenderer::lastFrameDamage() const { return impl_->damage; }
 const RenderStats& GlRenderer::lastFrameStats() const { return impl_->stats; }
 int GlRenderer::atlasPageSize() const { return impl_->pageSize; }
 int GlRenderer::atlasMaxTextureSide() const { return impl_->atlasMaxSide(); }

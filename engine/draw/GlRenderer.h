@@ -21,6 +21,12 @@ class GlRenderer final : public Renderer {
   ~GlRenderer() override;
 
   void Draw(const DrawList& list, int widthPx, int heightPx) override;
+  // What the target holds when the next Draw begins: 0 when that is unknown (the frame is drawn
+  // whole), n when it still shows the frame this renderer drew n frames ago (a back buffer kept
+  // by the platform). With n, the next frame repaints only what changed since that frame.
+  void SetTargetAge(int age);
+  // The blocks of the target the last Draw changed; the whole target when it was drawn whole.
+  const std::vector<PixelRect>& lastFrameDamage() const;
   bool ReadPixels(int x, int y, int width, int height, std::vector<Color32>& out) override;
   const RenderStats& lastFrameStats() const override;
 

@@ -10,6 +10,14 @@
 
 namespace engine {
 
+// A block of the target's pixels, from its bottom-left corner.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+
+  int area() const { return width * height; }
+  bool operator==(const PixelRect&) const = default;
+};
+
 // What the last frame cost.
 struct RenderStats {
   int items = 0;        // items of the draw list
@@ -18,6 +26,9 @@ struct RenderStats {
   int opaqueQuads = 0;  // of those, drawn without blending (full alpha, opaque picture)
   int underlaidQuads =
       0;  // of those, shown by the kept picture of the last frames' same first quads
+  // Share of the target's pixels drawn anew: 1 for a frame drawn whole, less when only what
+  // changed was repainted over an earlier frame still in the target.
+  float repaintedShare = 0;
   int textureUploads = 0;  // textures or atlas slots (re)uploaded this frame
   int atlasPages = 0;      // shared atlas pages alive
   int ownTextures = 0;     // textures with a GL texture of their own (large ones, font pages)

@@ -236,6 +236,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
     SetError(error, Format("cannot draw with {0}: {1}", w->glDescription_, rendererError));
     return nullptr;
   }
+  w->presenter_ = FramePresenter::For(w->window_);
+  Log::Info(Format("Frames reach the window: {0}", w->presenter_.modeName()));
   w->fullscreen_ = (SDL_GetWindowFlags(w->window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   // SDL starts with text input on; the game asks for it when an input field is focused.
   SDL_StopTextInput();
@@ -439,7 +441,15 @@ bool DesktopWindow::WriteScreenshot(const std::string& path, std::string* error)
   return SavePng(*shot, path, error);
 }
 
-void DesktopWindow::Present() { SDL_GL_SwapWindow(window_); }
+void DesktopWindow::Draw(const DrawList& list) {
+  renderer_->SetTargetAge(presenter_.BackBufferAge());
+  renderer_->Draw(list, widthPx_, heightPx_);
+}
+
+void DesktopWindow::Present() {
+  presenter_.Present(window_, renderer_->lastFrameDamage(), presentWhole_, widthPx_, heightPx_);
+  presentWhole_ = false;
+}
 
 HostEvents DesktopWindow::Poll(InputFrame& input) {
   const WindowEvents& w = PollEvents(input);
@@ -451,6 +461,7 @@ HostEvents DesktopWindow::Poll(InputFrame& input) {
   h.hidden = w.minimized;
   // A window that was uncovered or comes back may have lost its picture.
   h.redrawNeeded = w.exposed || (wasMinimized_ && !w.minimized) || (!wasFocused_ && w.focused);
+  if (h.redrawNeeded || h.resized) presentWhole_ = true;
   wasMinimized_ = w.minimized;
   wasFocused_ = w.focused;
   return h;

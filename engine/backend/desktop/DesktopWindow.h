@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/backend/desktop/FramePresenter.h"
 #include "engine/backend/desktop/Gamepads.h"
 #include "engine/backend/desktop/WindowSettings.h"
 #include "engine/draw/GlRenderer.h"
@@ -95,12 +96,13 @@ class DesktopWindow final : public Host {
   int heightPx() const { return heightPx_; }
 
   GlRenderer& renderer() { return *renderer_; }
-  // Draws the list into the whole window.
-  void Draw(const DrawList& list) override { renderer_->Draw(list, widthPx_, heightPx_); }
+  // Draws the list into the whole window: only what changed, where the back buffer still holds
+  // an earlier frame (FramePresenter).
+  void Draw(const DrawList& list) override;
   // Writes what was drawn since the last Present as a PNG (opaque). Call it after drawing and
   // before Present: the swap discards the pixels.
   bool WriteScreenshot(const std::string& path, std::string* error = nullptr);
-  // Shows the frame (waits for the display's refresh when vsync is on).
+  // Shows the frame (waits for the display's refresh when vsync is on and buffers are swapped).
   void Present() override;
 
   // Host: PollEvents for the frame loop, which redraws after the window was uncovered, restored
@@ -132,6 +134,9 @@ class DesktopWindow final : public Host {
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::unique_ptr<GlRenderer> renderer_;
+  FramePresenter presenter_;
+  // The window's picture is lost (or was never shown): the next present shows all of it.
+  bool presentWhole_ = true;
   bool videoInitialised_ = false;
   bool isGlEs_ = false;
   std::string glDescription_;

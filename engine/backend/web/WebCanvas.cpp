@@ -166,7 +166,9 @@ std::unique_ptr<WebCanvas> WebCanvas::Create(const Options& options, std::string
   attributes.stencil = EM_FALSE;
   attributes.antialias = EM_FALSE;
   attributes.premultipliedAlpha = EM_FALSE;
-  attributes.preserveDrawingBuffer = EM_FALSE;
+  // The canvas keeps its pixels from one frame to the next, so a frame repaints only what
+  // changed (it is cleared only when its size changes, which the renderer sees).
+  attributes.preserveDrawingBuffer = EM_TRUE;
   const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context =
       emscripten_webgl_create_context(target, &attributes);
   if (context <= 0) {
@@ -286,6 +288,7 @@ HostEvents WebCanvas::Poll(InputFrame& f) {
 
 void WebCanvas::Draw(const DrawList& list) {
   if (contextLost_) return;
+  renderer_->SetTargetAge(1);
   renderer_->Draw(list, widthPx_, heightPx_);
 }
 

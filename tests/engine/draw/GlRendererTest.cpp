@@ -2,6 +2,8 @@
 // atlas batching and its limits, texture updates.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/draw/Font.h"
 #include "engine/draw/GlRenderer.h"
 #include "tests/engine/draw/GlTestWindow.h"
@@ -245,6 +247,79 @@ TEST_F(GlRendererTest, FirstQuadsThatStandStillAreKeptAndShowTheSamePixels) {
   Render();
   EXPECT_EQ(Stats().underlaidQuads, 0);
   EXPECT_TRUE(Near(At(135, 100), {12, 153, 38}));
+}
+
+TEST_F(GlRendererTest, RepaintsWhatChangedOverTheLastFrameWithTheSamePixels) {
+  // The test window's buffer is never swapped: it always shows the frame drawn last.
+  GlRenderer& renderer = window->renderer();
+  auto board = Solid(8, 8, {200, 150, 100});
+  auto halfRed = Solid(4, 4, {255, 0, 0, 128});
+  auto card = Solid(4, 4, kBlue);
+  auto chip = Solid(2, 2, {0, 255, 0, 160});
+  struct Frame {
+    const char* what;
+    float cardX;
+    bool chip;  // a quad between the red one and the card
+    Color boardTint;
+    bool whole;
+  };
+  const Frame frames[] = {
+      {"first frame", 30, false, Color::White(), true},
+      {"nothing changed", 30, false, Color::White(), false},
+      {"the card moved over the others", 60, false, Color::White(), false},
+      {"a quad put in below the card", 60, true, Color::White(), false},
+      {"taken out again, the card moved", 90, false, Color::White(), false},
+      {"the bottom quad changed: most of the target", 90, false, Color(1, 1, 1, 0.5f), true},
+  };
+  auto build = [&](const Frame& f) {
+    list.Clear();
+    list.camera.clearColor = Color(0.1f, 0.2f, 0.3f);
+    list.AddQuad(QuadOver(board, {10, 10, 140, 100}, f.boardTint), 0, 0);
+    list.AddQuad(QuadOver(halfRed, {20, 20, 60, 60}), 0, 1);
+    if (f.chip) list.AddQuad(QuadOver(chip, {50, 40, 30, 30}), 0, 2);
+    list.AddQuad(QuadOver(card, {f.cardX, 30, 20, 20}), 0, 3);
+  };
+  for (const Frame& f : frames) {
+    build(f);
+    renderer.SetTargetAge(1);
+    std::vector<Color32> repainted = Render();
+    const float share = Stats().repaintedShare;
+    if (f.whole) {
+      EXPECT_EQ(share, 1.0f) << f.what;
+    } else {
+      EXPECT_LT(share, 0.3f) << f.what;
+      for (const PixelRect& r : renderer.lastFrameDamage()) {
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= kWidth && r.y + r.height <= kHeight)
+            << f.what;
+      }
+    }
+    renderer.SetTargetAge(0);
+    EXPECT_TRUE(Render() == repainted) << f.what;
+  }
+  renderer.SetTargetAge(1);
+  Render();
+  EXPECT_EQ(Stats().repaintedShare, 0.0f);
+  EXPECT_TRUE(renderer.lastFrameDamage().empty());
+
+  // Drawn whole: a target of unknown age or older than what is remembered, new pixels in a
+  // texture, another camera.
+  auto wholeAfter = [&](const char* what, int age, const std::function<void()>& change) {
+    change();
+    renderer.SetTargetAge(age);
+    Render();
+    EXPECT_EQ(Stats().repaintedShare, 1.0f) << what;
+  };
+  wholeAfter("unknown age", 0, [] {});
+  wholeAfter("older than remembered", 9, [] {});
+  wholeAfter("new pixels", 1, [&] {
+    chip->SetPixels(std::vector<Color32>(4, kRed));
+    chip->Apply();
+    card->SetPixels(std::vector<Color32>(16, kGreen));
+    card->Apply();
+  });
+  EXPECT_TRUE(Near(At(100, 40), kGreen));
+  wholeAfter("camera moved", 1, [&] { list.camera.position.x += 10; });
+  EXPECT_TRUE(Near(At(90, 40), kGreen));
 }
 
 TEST_F(GlRendererTest, AtlasNeighboursDoNotBleedIntoEachOther) {
