@@ -3,8 +3,16 @@
 #include "engine/core/Assets.h"
 
 #include <filesystem>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#define PAIRS_LOADS_AHEAD 1
+#include <atomic>
+#include <future>
+#include <thread>
+#endif
 
 #include "engine/core/File.h"
 #include "engine/core/JsonRead.h"
@@ -15,12 +23,35 @@
 namespace engine {
 
 namespace {
+// An asset made by a loader, or why not.
+struct Made {
+  std::shared_ptr<void> asset;
+  std::string error;
+};
+#ifdef PAIRS_LOADS_AHEAD
+using AheadLoad = std::future<Made>;
+#else
+// Without threads nothing is loaded ahead, and no load is ever waited for.
+struct AheadLoad {
+  Made get() { return {}; }
+};
+#endif
+
 struct Store {
   std::string root = "content";
   std::map<std::type_index, AssetStore::Loader> loaders;
   std::map<std::string, std::shared_ptr<void>> cache;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> order;
   std::set<std::string> loading;  // guards against assets that refer to themselves
+  // Extensions of the files each type may be loaded ahead for.
+  std::vector<std::pair<std::string, std::type_index>> aheadTypes;
+  // Loads started ahead, by cache key, until they are loaded or dropped; the walks that start
+  // them run on threads of their own, so the map is shared.
+  std::mutex aheadMutex;
+  std::map<std::string, AheadLoad> ahead;
+#ifdef PAIRS_LOADS_AHEAD
+  std::vector<std::future<void>> walkers;
+#endif
 };
 Store& S() {
   static Store s;
@@ -77,6 +108,7 @@ Prefab::Prefab(std::string path, std::unique_ptr<Json> root)
 Prefab::~Prefab() = default;
 
 void AssetStore::SetRoot(std::string dir) {
+  DropLoadedAhead();  // no walk reads the folder being replaced
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   S().root = std::move(dir);
 }
@@ -121,10 +153,138 @@ void AssetStore::RegisterLoader(std::type_index type, Loader loader) {
   S().loaders[type] = std::move(loader);
 }
 
+void AssetStore::AllowLoadingAhead(std::type_index type, std::string extension) {
+  for (const auto& [ext, t] : S().aheadTypes)
+    if (ext == extension && t == type) return;
+  S().aheadTypes.emplace_back(std::move(extension), type);
+}
+
+namespace {
+// The cache key of a load without options.
+std::string KeyOf(std::type_index type, std::string_view resourcePath) {
+  return std::string(type.name()) + "|" + std::string(resourcePath);
+}
+}  // namespace
+
+#ifdef PAIRS_LOADS_AHEAD
+namespace {
+
+// At most this many JSON files are read to find what a scene's load will need.
+constexpr std::size_t kMaxFilesReadAhead = 256;
+
+// One file to load ahead, and where its result goes.
+struct AheadJob {
+  std::string full, path;
+  AssetStore::Loader load;
+  std::promise<Made> made;
+};
+
+// Walks `content` for the files it names (see LoadAheadNamedIn), registers a load of each in
+// the store, then runs the loads on a few threads, this one included.
+void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_index>> types,
+                 std::map<std::type_index, AssetStore::Loader> loaders) {
+  Store& s = S();
+  std::vector<AheadJob> jobs;
+  auto found = [&](const std::string& path) {
+    for (const auto& [ext, type] : types) {
+      if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext))
+        continue;
+      std::string full = AssetStore::FullPath(path);
+      if (full.empty()) continue;
+      AheadJob job{std::move(full), path, loaders.at(type), {}};
+      std::lock_guard<std::mutex> lock(s.aheadMutex);
+      if (s.ahead.emplace(KeyOf(type, path), job.made.get_future()).second) {
+        jobs.push_back(std::move(job));
+      }
+    }
+  };
+  // The JSON files the content names (configuration, templates) are read too, for what they
+  // name in turn: a scene's configuration brings the pictures of every card. Iteratively, so
+  // that no nesting of the content can exhaust the stack.
+  std::set<std::string> read;
+  std::vector<std::unique_ptr<Json>> files;
+  std::vector<const Json*> todo{&content};
+  const std::string json = ".json";
+  while (!todo.empty()) {
+    const Json* j = todo.back();
+    todo.pop_back();
+    if (j->is_structured()) {
+      for (const Json& child : *j) todo.push_back(&child);
+      continue;
+    }
+    if (!j->is_string()) continue;
+    const std::string& path = j->get_ref<const std::string&>();
+    if (path.size() <= json.size() || path.compare(path.size() - json.size(), json.size(), json)) {
+      found(path);
+      continue;
+    }
+    std::string text;
+    auto file = std::make_unique<Json>();
+    if (read.size() < kMaxFilesReadAhead && read.insert(path).second &&
+        AssetStore::ReadText(path, text, nullptr) && ParseJson(text, *file, nullptr)) {
+      todo.push_back(file.get());
+      files.push_back(std::move(file));
+    }
+  }
+  std::atomic<std::size_t> next{0};
+  auto work = [&jobs, &next] {
+    for (std::size_t i; (i = next++) < jobs.size();) {
+      Made made;
+      made.asset = jobs[i].load(jobs[i].full, jobs[i].path, nullptr, &made.error);
+      jobs[i].made.set_value(std::move(made));
+    }
+  };
+  // The main thread goes on meanwhile: leave it a core.
+  const std::size_t helpers =
+      std::min<std::size_t>(jobs.size(), std::max(2u, std::thread::hardware_concurrency()) - 2);
+  std::vector<std::thread> pool;
+  for (std::size_t i = 0; i + 1 < helpers; ++i) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+#endif
+
+void AssetStore::LoadAheadNamedIn(const Json& content) {
+#ifdef PAIRS_LOADS_AHEAD
+  Store& s = S();
+  if (s.aheadTypes.empty()) return;
+  std::map<std::type_index, Loader> loaders;
+  for (const auto& [ext, type] : s.aheadTypes) {
+    if (auto l = s.loaders.find(type); l != s.loaders.end()) loaders.emplace(type, l->second);
+  }
+  // Even reading the files the content names takes a while: all of it happens on a thread.
+  s.walkers.push_back(
+      std::async(std::launch::async, WalkAndLoad, content, s.aheadTypes, std::move(loaders)));
+#else
+  (void)content;
+#endif
+}
+
+void AssetStore::WaitForLoadsAhead() {
+#ifdef PAIRS_LOADS_AHEAD
+  for (const std::future<void>& walk : S().walkers) walk.wait();
+#endif
+}
+
+void AssetStore::DropLoadedAhead() {
+  Store& s = S();
+#ifdef PAIRS_LOADS_AHEAD
+  // Each future waits for its walk or load as it goes.
+  s.walkers.clear();
+#endif
+  std::map<std::string, AheadLoad> dropped;
+  {
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    dropped.swap(s.ahead);
+  }
+}
+
 std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std::type_index type,
                                               std::string* error, const Json* options) {
   Store& s = S();
-  std::string key = std::string(type.name()) + "|" + std::string(resourcePath);
+  std::string key = KeyOf(type, resourcePath);
   if (options) key += "|" + options->dump();
   if (auto it = s.cache.find(key); it != s.cache.end()) return it->second;
   std::string full = FullPath(resourcePath);
@@ -139,7 +299,19 @@ std::shared_ptr<void> AssetStore::LoadUntyped(std::string_view resourcePath, std
   s.loading.insert(key);
   std::shared_ptr<void> asset;
   std::string path(resourcePath);
-  if (auto l = s.loaders.find(type); l != s.loaders.end()) {
+  std::optional<AheadLoad> ahead;
+  if (!options) {
+    std::lock_guard<std::mutex> lock(s.aheadMutex);
+    if (auto a = s.ahead.find(key); a != s.ahead.end()) {
+      ahead = std::move(a->second);
+      s.ahead.erase(a);
+    }
+  }
+  if (ahead) {
+    Made made = ahead->get();
+    asset = std::move(made.asset);
+    if (!asset && error) *error = made.error;
+  } else if (auto l = s.loaders.find(type); l != s.loaders.end()) {
     asset = l->second(full, path, options, error);
   } else if (const TypeInfo* info = TypeRegistry::Find(type);
              info && info->kind == TypeInfo::Kind::Asset) {
@@ -169,6 +341,7 @@ std::vector<std::shared_ptr<void>> AssetStore::LoadedOfType(std::type_index type
 }
 
 void AssetStore::Clear() {
+  DropLoadedAhead();
   S().cache.clear();
   S().order.clear();
 }

@@ -75,6 +75,22 @@ class AssetStore final {
     RegisterLoader(std::type_index(typeid(T)), std::move(loader));
   }
   static void RegisterLoader(std::type_index type, Loader loader);
+  // Lets assets of the type whose files end in `extension` (".png") be loaded ahead on worker
+  // threads: its loader must then touch nothing but the file and what it makes.
+  template <class T>
+  static void AllowLoadingAhead(std::string extension) {
+    AllowLoadingAhead(std::type_index(typeid(T)), std::move(extension));
+  }
+  static void AllowLoadingAhead(std::type_index type, std::string extension);
+  // Starts loading, on worker threads, each file a string of `content` names (anywhere in it)
+  // whose extension a type may be loaded ahead for; a later Load of one takes its result, or
+  // waits for it. Files loaded or started already are left alone. (Where there are no threads,
+  // as in a browser build without them, nothing starts.)
+  static void LoadAheadNamedIn(const Json& content);
+  // Waits for what was started ahead and has not been loaded, and forgets it.
+  static void DropLoadedAhead();
+  // Waits until everything started ahead is loaded (and waiting for Load).
+  static void WaitForLoadsAhead();
 
   // Loads (once) the asset of the given type under the path; null with an error text when it
   // cannot. `optionsKey` tells apart references to one file with different options.

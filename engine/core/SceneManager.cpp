@@ -2,7 +2,10 @@
 #include "engine/core/SceneManager.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "engine/core/Assets.h"
+#include "engine/core/JsonRead.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -20,7 +23,7 @@ void SceneManager::Load(std::string_view name) {
     Log::Error(Format("Scene '{0}' cannot be loaded: it is not in the build list.", name));
     return;
   }
-  pending_.push_back({std::string(name), nullptr});
+  Request(std::string(name), nullptr);
 }
 
 void SceneManager::Load(int buildIndex) {
@@ -29,7 +32,7 @@ void SceneManager::Load(int buildIndex) {
                       buildIndex, build_.size()));
     return;
   }
-  pending_.push_back({build_[static_cast<size_t>(buildIndex)], nullptr});
+  Request(build_[static_cast<size_t>(buildIndex)], nullptr);
 }
 
 std::shared_ptr<SceneLoadOperation> SceneManager::LoadAsync(std::string_view name) {
@@ -39,8 +42,23 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadAsync(std::string_view nam
     Log::Error(Format("Scene '{0}' cannot be loaded: it is not in the build list.", name));
     return nullptr;
   }
-  pending_.push_back({std::string(name), op});
+  Request(std::string(name), op);
   return op;
+}
+
+std::string SceneManager::FilePath(std::string_view name) {
+  return "scenes/" + std::string(name) + ".json";
+}
+
+void SceneManager::Request(std::string name, std::shared_ptr<SceneLoadOperation> op) {
+  // What the file names is decoded while the frames up to the load go on (at the program's
+  // start, while the window opens). A file that cannot be read is reported by the load.
+  std::string text;
+  Json j;
+  if (AssetStore::ReadText(FilePath(name), text, nullptr) && ParseJson(text, j, nullptr)) {
+    AssetStore::LoadAheadNamedIn(j);
+  }
+  pending_.push_back({std::move(name), std::move(op)});
 }
 
 int SceneManager::AddLoadedListener(LoadedListener l) {

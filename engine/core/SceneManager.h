@@ -47,8 +47,12 @@ class SceneManager final {
   bool IsInBuild(std::string_view name) const { return BuildIndexOf(name) >= 0; }
   int BuildIndexOf(std::string_view name) const;
 
+  // The scene's file under the content folder.
+  static std::string FilePath(std::string_view name);
+
   // Replaces the current scene at the start of the next frame. Unknown scenes, and scenes whose
-  // file cannot be read or parsed, log an error and change nothing.
+  // file cannot be read or parsed, log an error and change nothing. The pictures the scene's
+  // file names start decoding on worker threads at once (AssetStore::LoadAheadNamedIn).
   void Load(std::string_view name);
   void Load(int buildIndex);
   std::shared_ptr<SceneLoadOperation> LoadAsync(std::string_view name);
@@ -68,6 +72,8 @@ class SceneManager final {
     std::string name;
     std::shared_ptr<SceneLoadOperation> op;  // null for a plain load
   };
+  void Request(std::string name, std::shared_ptr<SceneLoadOperation> op);
+
   std::vector<std::string> build_;
   SceneInfo active_;
   std::vector<Pending> pending_;

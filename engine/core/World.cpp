@@ -475,7 +475,7 @@ SceneObject* World::Instantiate(const Prefab& prefab, Transform* parent,
 bool World::LoadScene(const SceneManager::Pending& p) {
   // The file is read first: a scene that cannot be read leaves the current one as it is, rather
   // than an empty world reported as loaded.
-  std::string path = "scenes/" + p.name + ".json";
+  std::string path = SceneManager::FilePath(p.name);
   LoadContext ctx(path);
   std::string text, error;
   Json j;
@@ -507,6 +507,8 @@ bool World::LoadScene(const SceneManager::Pending& p) {
   ActivateBatch(made_roots);
   auto listeners = scenes_.listeners_;
   for (auto& [id, l] : listeners) l(scenes_.active_, SceneLoadMode::Single);
+  // What was decoded ahead for the scene and not taken by it is of no use any more.
+  AssetStore::DropLoadedAhead();
   if (!scenes_.firstLoadDone_) {
     scenes_.firstLoadDone_ = true;
     // By index, on a copy: a hook may add another one, which then runs as well.

@@ -5,6 +5,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,8 @@ void ClearPictureDecoderFailure();
 namespace {
 
 std::uint64_t NextTextureId() {
-  // No threads in the engine, so a plain counter is enough.
-  static std::uint64_t next = 1;
+  // Pictures may be decoded ahead on worker threads (AssetStore::LoadAheadNamedIn).
+  static std::atomic<std::uint64_t> next{1};
   return next++;
 }
 
@@ -153,8 +154,18 @@ std::string DecoderReason() {
   return reason ? reason : "the decoder gave no reason";
 }
 
-// Pixels of the pictures read and alive now (no threads in the engine).
-std::size_t gLivePicturePixels = 0;
+// Pixels of the pictures read and alive now, from whichever thread decoded them.
+std::atomic<std::size_t> gLivePicturePixels{0};
+
+// Takes `count` pixels of the budget of all live pictures; false, taking none, when it has not
+// that many left.
+bool ReservePicturePixels(std::size_t count) {
+  std::size_t live = gLivePicturePixels.load();
+  do {
+    if (count > kMaxLivePicturePixels - live) return false;
+  } while (!gLivePicturePixels.compare_exchange_weak(live, live + count));
+  return true;
+}
 
 // Every chunk of a PNG must fit in the bytes that are there. The decoder grows its buffer by a
 // chunk's claimed length before it checks, so a few bytes claiming gigabytes would make it ask
@@ -225,7 +236,7 @@ bool DecodePicture(const std::vector<unsigned char>& file, int& w, int& h,
                            w, h, kMaxPicturePixels));
     return false;
   }
-  if (firstRead && count > kMaxLivePicturePixels - gLivePicturePixels) {
+  if (firstRead && !ReservePicturePixels(count)) {
     SetError(error, Format("the picture ({0}x{1}) would take the pictures loaded together past "
                            "their budget of {2} pixels",
                            w, h, kMaxLivePicturePixels));
@@ -233,6 +244,7 @@ bool DecodePicture(const std::vector<unsigned char>& file, int& w, int& h,
   }
   unsigned char* decoded = stbi_load_from_memory(bytes, len, &w, &h, &channels, 4);
   if (decoded == nullptr) {
+    if (firstRead) gLivePicturePixels -= count;
     SetError(error, Format("cannot decode the picture ({0})", DecoderReason()));
     return false;
   }
@@ -260,8 +272,8 @@ std::shared_ptr<Texture> ReadTexture(std::vector<unsigned char> bytes, std::stri
   int w = 0, h = 0;
   std::vector<Color32> pixels;
   if (!DecodePicture(bytes, w, h, pixels, error, true)) return nullptr;
+  // The decoder took the picture's pixels of the budget; they go back when the texture does.
   const std::size_t count = pixels.size();
-  gLivePicturePixels += count;
   // Counted while the texture lives (whether its pixels are in memory or only on the GPU), so
   // that pictures freed and read again do not add up.
   std::shared_ptr<Texture> texture(new Texture(w, h, std::move(pixels)), [count](Texture* t) {

@@ -31,6 +31,9 @@ void RegisterStandardLoaders() {
   AssetStore::RegisterLoader<Texture>(
       [](const std::string& full, const std::string&, const Json*,
          std::string* error) -> std::shared_ptr<void> { return LoadTexture(full, error); });
+  // Decoding a picture reads its file and makes its texture, nothing else: a scene's pictures
+  // are decoded ahead while the frames before its load go on.
+  AssetStore::AllowLoadingAhead<Texture>(".png");
   // A sprite is a PNG (its whole texture), optionally with {"pivot": [x, y], "ppu": n,
   // "rect": [x, y, w, h]} in pixels from the bottom left.
   AssetStore::RegisterLoader<Sprite>([](const std::string&, const std::string& path,
