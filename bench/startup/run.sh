@@ -8,7 +8,8 @@
 #   - peak resident memory in the first 14 s of a run on the game board (VmHWM);
 #   - CPU used in the first 10 s of a run on the game board, start-up and deal included;
 #   - CPU used in 10 s on a game board nobody touches, from 4 s after the start (the deal is
-#     over), as the kernel counts it for the process (/proc/PID/stat).
+#     over), as the kernel counts it for the process (/proc/PID/stat), and of that the main
+#     thread's share (the loop; the rest is mostly the sound library's mixer playing the music).
 # The program's own figures are its info log lines "First frame presented after N ms" and "Home
 # menu accepts taps after N ms" (it also ends with "Desktop run: F frames in S s, D drawn, CPU C
 # ms since the first frame").
@@ -108,7 +109,7 @@ row() {
 }
 
 for v in $variants; do
-  for f in first.out first.in home.out home.in rss cpu10 idle; do : >"$work/$v.$f"; done
+  for f in first.out first.in home.out home.in rss cpu10 idle idlemain; do : >"$work/$v.$f"; done
 done
 
 if [ -n "$baseline" ]; then
@@ -131,6 +132,8 @@ row "home menu takes taps, program's count (ms):" home.in
 
 tick=$(getconf CLK_TCK)
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+# The main thread's alone (its task id is the process id).
+main_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat" 2>/dev/null; }
 peak_mib() { awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null; }
 for ((i = 0; i < runs; ++i)); do
   for v in $variants; do
@@ -141,21 +144,27 @@ for ((i = 0; i < runs; ++i)); do
     pid=$!
     sleep 4
     before=$(cpu_ticks "$pid")
+    main_before=$(main_ticks "$pid")
     sleep 6
     first10=$(cpu_ticks "$pid")
     sleep 4
     after=$(cpu_ticks "$pid")
+    main_after=$(main_ticks "$pid")
     peak=$(peak_mib "$pid")
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ -n "$peak" ] && echo "$peak" >>"$work/$v.rss"
     [ -n "$first10" ] && echo $(( first10 * 1000 / tick )) >>"$work/$v.cpu10"
     if [ -n "$before" ] && [ -n "$after" ]; then echo $(( (after - before) * 1000 / tick )) >>"$work/$v.idle"; fi
+    if [ -n "$main_before" ] && [ -n "$main_after" ]; then
+      echo $(( (main_after - main_before) * 1000 / tick )) >>"$work/$v.idlemain"
+    fi
   done
 done
 row "peak resident memory, game board (MiB):" rss
 row "CPU in the first 10 s on the game board (ms):" cpu10
 row "CPU in 10 s on a still game board (ms):" idle
+row "  of which the main thread (ms):" idlemain
 echo "  (1000 ms would be 10% of one core; the kernel counts in steps of $(( 1000 / tick )) ms)"
 
 # What the music of the pack takes decoded, the least the peak memory should drop by once music

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "engine/backend/desktop/SharedLibrary.h"
 #include "engine/core/AtomicFile.h"
 #include "engine/core/File.h"
 #include "engine/core/Log.h"
@@ -188,6 +189,58 @@ void KeepAside(const std::string& path) {
 
 // ---- libsecret with bounded waits ----
 
+// The functions of libsecret and of the GLib under it, as members named without their prefix
+// (GLib defines some of its names as macros as well).
+#define PAIRS_KEYRING_FUNCTIONS(X)                                        \
+  X(object_ref, g_object_ref)                                             \
+  X(object_unref, g_object_unref)                                         \
+  X(error_free, g_error_free)                                             \
+  X(main_context_new, g_main_context_new)                                 \
+  X(main_context_unref, g_main_context_unref)                             \
+  X(main_context_push_thread_default, g_main_context_push_thread_default) \
+  X(main_context_pop_thread_default, g_main_context_pop_thread_default)   \
+  X(main_context_iteration, g_main_context_iteration)                     \
+  X(cancellable_new, g_cancellable_new)                                   \
+  X(cancellable_cancel, g_cancellable_cancel)                             \
+  X(get_monotonic_time, g_get_monotonic_time)                             \
+  X(timeout_source_new, g_timeout_source_new)                             \
+  X(source_set_callback, g_source_set_callback)                           \
+  X(source_attach, g_source_attach)                                       \
+  X(source_destroy, g_source_destroy)                                     \
+  X(source_unref, g_source_unref)                                         \
+  X(password_store, secret_password_store)                                \
+  X(password_store_finish, secret_password_store_finish)                  \
+  X(password_lookup, secret_password_lookup)                              \
+  X(password_lookup_finish, secret_password_lookup_finish)                \
+  X(password_clear, secret_password_clear)                                \
+  X(password_clear_finish, secret_password_clear_finish)                  \
+  X(password_free, secret_password_free)
+
+// The keyring's library, opened with the first use of the keyring: a run that stores no
+// password never maps it and GLib.
+struct KeyringLibrary {
+#define PAIRS_DECLARE(member, function) decltype(&::function) member = nullptr;
+  PAIRS_KEYRING_FUNCTIONS(PAIRS_DECLARE)
+#undef PAIRS_DECLARE
+  std::string error;  // why the library cannot be used; empty when it can
+};
+
+constexpr const char* kNoKeyringLibrary = "the keyring library cannot be used";
+
+const KeyringLibrary& Keyring() {
+  static const KeyringLibrary lib = [] {
+    KeyringLibrary l;
+    SharedLibrary secret("libsecret-1.so.0");
+    bool found = secret.loaded();
+#define PAIRS_FIND(member, function) found = found && secret.Find(l.member, #function);
+    PAIRS_KEYRING_FUNCTIONS(PAIRS_FIND)
+#undef PAIRS_FIND
+    if (!found) l.error = Format("{0}: {1}", kNoKeyringLibrary, secret.error());
+    return l;
+  }();
+  return lib;
+}
+
 struct Pending {
   bool done = false;
   GAsyncResult* result = nullptr;
@@ -195,7 +248,7 @@ struct Pending {
 
 void OnReady(GObject*, GAsyncResult* result, gpointer data) {
   auto* p = static_cast<Pending*>(data);
-  p->result = G_ASYNC_RESULT(g_object_ref(result));
+  p->result = static_cast<GAsyncResult*>(Keyring().object_ref(result));
   p->done = true;
 }
 
@@ -203,32 +256,33 @@ void OnReady(GObject*, GAsyncResult* result, gpointer data) {
 // it takes longer than timeoutMs; the result goes to `finish`. Returns what `finish` returns.
 template <class Start, class Finish>
 auto RunBounded(int timeoutMs, Start start, Finish finish) {
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
+  const KeyringLibrary& lib = Keyring();
+  GMainContext* context = lib.main_context_new();
+  lib.main_context_push_thread_default(context);
+  GCancellable* cancellable = lib.cancellable_new();
   Pending pending;
   start(cancellable, &pending);
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000;
+  const gint64 deadline = lib.get_monotonic_time() + static_cast<gint64>(timeoutMs) * 1000;
   bool cancelled = false;
   while (!pending.done) {
-    if (!cancelled && g_get_monotonic_time() >= deadline) {
-      g_cancellable_cancel(cancellable);
+    if (!cancelled && lib.get_monotonic_time() >= deadline) {
+      lib.cancellable_cancel(cancellable);
       cancelled = true;
     }
     // Wakes at least every 50 ms to look at the deadline.
-    GSource* tick = g_timeout_source_new(50);
-    g_source_set_callback(
+    GSource* tick = lib.timeout_source_new(50);
+    lib.source_set_callback(
         tick, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-    g_source_attach(tick, context);
-    g_main_context_iteration(context, TRUE);
-    g_source_destroy(tick);
-    g_source_unref(tick);
+    lib.source_attach(tick, context);
+    lib.main_context_iteration(context, TRUE);
+    lib.source_destroy(tick);
+    lib.source_unref(tick);
   }
   auto outcome = finish(pending.result, cancelled);
-  g_object_unref(pending.result);
-  g_object_unref(cancellable);
-  g_main_context_pop_thread_default(context);
-  g_main_context_unref(context);
+  lib.object_unref(pending.result);
+  lib.object_unref(cancellable);
+  lib.main_context_pop_thread_default(context);
+  lib.main_context_unref(context);
   return outcome;
 }
 
@@ -334,6 +388,8 @@ SecretSchema SchemaOf(const std::string& name) {
 
 bool SecretServiceCredentialStore::Store(std::string_view key, std::string_view secret,
                                          std::string* error) {
+  const KeyringLibrary& lib = Keyring();
+  if (!lib.error.empty()) return Fail(error, lib.error);
   const SecretSchema schema = SchemaOf(schemaName_);
   const std::string k(key);
   std::string s(secret);
@@ -342,14 +398,14 @@ bool SecretServiceCredentialStore::Store(std::string_view key, std::string_view 
   const bool ok = RunBounded(
       timeout,
       [&](GCancellable* c, Pending* p) {
-        secret_password_store(&schema, SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(), c,
-                              OnReady, p, "key", k.c_str(), nullptr);
+        lib.password_store(&schema, SECRET_COLLECTION_DEFAULT, label.c_str(), s.c_str(), c, OnReady,
+                           p, "key", k.c_str(), nullptr);
       },
       [&](GAsyncResult* result, bool cancelled) {
         GError* e = nullptr;
-        const bool stored = secret_password_store_finish(result, &e);
+        const bool stored = lib.password_store_finish(result, &e);
         if (!stored) Fail(error, ErrorText(e, cancelled, timeout));
-        if (e) g_error_free(e);
+        if (e) lib.error_free(e);
         return stored;
       });
   Wipe(s);
@@ -357,47 +413,51 @@ bool SecretServiceCredentialStore::Store(std::string_view key, std::string_view 
 }
 
 SecretLookup SecretServiceCredentialStore::Load(std::string_view key) {
+  const KeyringLibrary& lib = Keyring();
+  if (!lib.error.empty()) return Failed(lib.error);
   const SecretSchema schema = SchemaOf(schemaName_);
   const std::string k(key);
   const int timeout = timeoutMs_;
   return RunBounded(
       timeout,
       [&](GCancellable* c, Pending* p) {
-        secret_password_lookup(&schema, c, OnReady, p, "key", k.c_str(), nullptr);
+        lib.password_lookup(&schema, c, OnReady, p, "key", k.c_str(), nullptr);
       },
       [&](GAsyncResult* result, bool cancelled) {
         GError* e = nullptr;
-        gchar* found = secret_password_lookup_finish(result, &e);
+        gchar* found = lib.password_lookup_finish(result, &e);
         SecretLookup r;
         if (e) {
           r = Failed(ErrorText(e, cancelled, timeout));
-          g_error_free(e);
+          lib.error_free(e);
         } else if (found) {
           r.status = SecretLookup::Status::Found;
           r.secret = found;
         }
-        if (found) secret_password_free(found);
+        if (found) lib.password_free(found);
         return r;
       });
 }
 
 bool SecretServiceCredentialStore::Erase(std::string_view key, std::string* error) {
+  const KeyringLibrary& lib = Keyring();
+  if (!lib.error.empty()) return Fail(error, lib.error);
   const SecretSchema schema = SchemaOf(schemaName_);
   const std::string k(key);
   const int timeout = timeoutMs_;
   return RunBounded(
       timeout,
       [&](GCancellable* c, Pending* p) {
-        secret_password_clear(&schema, c, OnReady, p, "key", k.c_str(), nullptr);
+        lib.password_clear(&schema, c, OnReady, p, "key", k.c_str(), nullptr);
       },
       [&](GAsyncResult* result, bool cancelled) {
         GError* e = nullptr;
-        secret_password_clear_finish(result, &e);
+        lib.password_clear_finish(result, &e);
         // Clearing what is not there answers false without an error: that is success.
         const bool ok = e == nullptr;
         if (!ok) {
           Fail(error, ErrorText(e, cancelled, timeout));
-          g_error_free(e);
+          lib.error_free(e);
         }
         return ok;
       });
@@ -413,7 +473,8 @@ bool ProtectedCredentialStore::KeyringUsable(const std::string& error) {
   // These answers mean there is no Secret Service at all on this bus: not worth asking again.
   const bool absent = error.find("was not provided by any .service files") != std::string::npos ||
                       error.find("Cannot autolaunch D-Bus") != std::string::npos ||
-                      error.find("gave no answer within") != std::string::npos;
+                      error.find("gave no answer within") != std::string::npos ||
+                      error.rfind(kNoKeyringLibrary, 0) == 0;
   if (absent) {
     Log::Info(
         Format("No Secret Service answers ({0}); passwords are kept in a sealed file.", error));
