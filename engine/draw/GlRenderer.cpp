@@ -319,6 +319,34 @@ struct GlRenderer::Impl {
     }
   }
 
+  // The last quad drawn without blending whose corners, on screen, make a rectangle holding
+  // the whole target: nothing before it shows. -1 when there is none.
+  int LastOpaqueCover(const Mat4& vp, int width, int height) const {
+    const float* m = vp.m;
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    for (auto b = batches.rbegin(); b != batches.rend(); ++b) {
+      if (b->blend) continue;
+      const int first = b->firstVertex / 4;
+      for (int q = first + b->quads - 1; q >= first; --q) {
+        float x[4], y[4];
+        for (int k = 0; k < 4; ++k) {
+          const Vertex& v = vertices[static_cast<std::size_t>(q * 4 + k)];
+          float cw = m[3] * v.x + m[7] * v.y + m[15];
+          x[k] = ((m[0] * v.x + m[4] * v.y + m[12]) / cw + 1) * 0.5f * w;
+          y[k] = ((m[1] * v.x + m[5] * v.y + m[13]) / cw + 1) * 0.5f * h;
+        }
+        // Corners go round the rectangle: each edge runs along x or along y.
+        const bool upright = (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
+                             (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
+        if (upright && *std::min_element(x, x + 4) <= 0 && *std::max_element(x, x + 4) >= w &&
+            *std::min_element(y, y + 4) <= 0 && *std::max_element(y, y + 4) >= h) {
+          return q;
+        }
+      }
+    }
+    return -1;
+  }
+
   // What changed since the previous frame (of the same setup): the pixels of every quad of
   // either frame that is not matched with an equal one of the other. The matches keep the order
   // of both frames (a walk that looks a few quads ahead for one put in or taken out), so a pixel
@@ -875,14 +903,20 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   int shared = sameSetup ? m.QuadsSharedWithLastFrame() : 0;
   // The underlay holds first quads of an earlier frame; each frame since began with them.
   if (m.underlay.quads > shared) m.underlay.quads = 0;
-  // A frame repainted over an earlier one needs no kept picture.
-  int underlaid = partial ? 0 : m.underlay.quads;
+  // A full-screen opaque picture (a fade at its darkest, a loading screen) hides everything
+  // before it: that is neither drawn nor cleared for.
+  const int cover = m.LastOpaqueCover(vp, widthPx, heightPx);
+  const int firstShown = std::max(cover, 0);
+  m.stats.hiddenQuads = firstShown;
+  // A frame repainted over an earlier one needs no kept picture, nor one whose kept quads are
+  // hidden.
+  int underlaid = partial || cover > 0 ? 0 : m.underlay.quads;
   glClearColor(cc.r, cc.g, cc.b, cc.a);
   if (partial) {
     m.damage = repaint;
   } else {
     m.damage.assign(1, PixelRect{0, 0, widthPx, heightPx});
-    if (underlaid == 0) glClear(GL_COLOR_BUFFER_BIT);
+    if (underlaid == 0 && cover < 0) glClear(GL_COLOR_BUFFER_BIT);
   }
   long repainted = 0;
   for (const PixelRect& r : m.damage) repainted += r.area();
@@ -926,8 +960,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
       glEnable(GL_SCISSOR_TEST);
       for (const PixelRect& r : repaint) {
         glScissor(r.x, r.y, r.width, r.height);
-        glClear(GL_COLOR_BUFFER_BIT);
-        m.DrawQuads(0, quadCount, blending);
+        if (cover < 0) glClear(GL_COLOR_BUFFER_BIT);
+        m.DrawQuads(firstShown, quadCount, blending);
       }
       glDisable(GL_SCISSOR_TEST);
     } else {
@@ -938,8 +972,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
         m.stats.underlaidQuads = underlaid;
       }
       glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-      int from = underlaid;
-      if (shared > underlaid) {
+      int from = std::max(underlaid, firstShown);
+      if (cover <= 0 && shared > underlaid) {
         // The first `shared` quads stood still since the last frame, more than the kept
         // picture holds (a card came to rest on the board): the rest of them are drawn over it
         // once more and the picture is kept anew with them.

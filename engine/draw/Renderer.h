@@ -24,6 +24,8 @@ struct RenderStats {
   int quads = 0;        // quads sent to the GPU (a text run is one per visible letter)
   int drawCalls = 0;    // glDrawElements calls
   int opaqueQuads = 0;  // of those, drawn without blending (full alpha, opaque picture)
+  int hiddenQuads = 0;  // of the frame's quads, those under an opaque one that covers the
+                        // whole target: not drawn
   int underlaidQuads =
       0;  // of those, shown by the kept picture of the last frames' same first quads
   // Share of the target's pixels drawn anew: 1 for a frame drawn whole, less when only what

@@ -402,6 +402,44 @@ TEST_F(GlRendererTest, RotatedQuadsFollowTheirMatrix) {
   EXPECT_TRUE(Near(At(80 - 8, 60), kWhite));
 }
 
+TEST_F(GlRendererTest, AFullScreenOpaqueQuadHidesWhatIsBeforeIt) {
+  // Two quads, then a cover over the whole target, then a small quad on top of it.
+  struct Case {
+    const char* what;
+    Color coverColor;
+    float coverTurn;  // degrees about z
+    float coverWidth;
+    int hidden;
+  };
+  const Case cases[] = {
+      {"opaque and upright", Color(0, 1, 0), 0, kWidth, 2},
+      {"translucent", Color(0, 1, 0, 0.5f), 0, kWidth, 0},
+      {"turned", Color(0, 1, 0), 10, kWidth * 2, 0},
+      {"narrower than the target", Color(0, 1, 0), 0, kWidth - 2, 0},
+  };
+  for (const Case& c : cases) {
+    list.Clear();
+    list.camera.clearColor = Color::Black();
+    list.AddSolid({0, 0, kWidth, kHeight}, Translate(0, 0), Color(1, 0, 0), 0, 0);
+    list.AddSolid({10, 10, 20, 20}, Translate(0, 0), Color(0, 0, 1), 0, 1);
+    Mat4 cover =
+        Mat4::TRS({kWidth / 2.0f, kHeight / 2.0f, 0}, Quat::Euler(0, 0, c.coverTurn), {1, 1, 1});
+    list.AddSolid({-c.coverWidth / 2, -kHeight, c.coverWidth, kHeight * 2.0f}, cover, c.coverColor,
+                  0, 2);
+    list.AddSolid({100, 50, 10, 10}, Translate(0, 0), Color(1, 1, 1), 0, 3);
+    Render();
+    EXPECT_EQ(Stats().hiddenQuads, c.hidden) << c.what;
+    // The pixels are those of every quad drawn in order.
+    EXPECT_EQ(At(105, 55), kWhite) << c.what;
+    if (c.hidden > 0) {
+      EXPECT_EQ(At(15, 15), kGreen) << c.what;
+      EXPECT_EQ(At(60, 60), kGreen) << c.what;
+    } else if (c.coverColor.a < 1) {
+      EXPECT_TRUE(Near(At(15, 15), {0, 128, 128})) << c.what;
+    }
+  }
+}
+
 TEST_F(GlRendererTest, CzechTextRendersEveryLetterWithItsMarks) {
   std::string error;
   auto font = Font::Load(kAndikaRegularPath, &error);
