@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -189,6 +190,8 @@ struct GlRenderer::Impl {
     bool placed = false;
     bool tooLarge = false;
     bool opaque = false;  // every pixel uploaded last had full alpha
+    bool flat = false;    // and were all of one colour: this one, premultiplied
+    Color32 flatColor;
   };
 
   // Quads in a run with one texture and one blend state. Opaque quads are drawn without
@@ -214,6 +217,8 @@ struct GlRenderer::Impl {
   std::vector<Vertex> vertices;
   std::vector<Batch> batches;
   std::vector<GLuint> quadTextures;  // the GL texture of each quad of the frame
+  // Each quad's colour where it is one colour all over (a solid, a one-colour picture tinted).
+  std::vector<std::optional<Color32>> quadColors;
   // A picture on its way to the GPU, with its border: kept while a frame uploads, freed after.
   std::vector<Color32> padded;
 
@@ -245,6 +250,16 @@ struct GlRenderer::Impl {
   std::vector<PixelRect> quadBounds;
   // What the target holds when the next frame begins (see SetTargetAge).
   int targetAge = 0;
+  bool targetExact = true;  // the target's pixels are those of the last frame drawn in order
+  // The quads under a fade, kept as a picture of their own while the fade goes on (see Draw).
+  struct Below {
+    GLuint texture = 0, framebuffer = 0;
+    int width = 0, height = 0;
+    bool current = false;      // holds the last frame's quads under its fade
+    bool unavailable = false;  // the GPU cannot draw into a texture
+  };
+  Below below;
+  GLint addUniform = -1;
   // What each recent frame changed against the one before it, newest last; `whole` when that
   // is not known (another size, camera or target; new pixels in a texture).
   struct Changes {
@@ -268,6 +283,37 @@ struct GlRenderer::Impl {
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
     if (program) glDeleteProgram(program);
     if (underlay.texture) glDeleteTextures(1, &underlay.texture);
+    if (below.framebuffer) glDeleteFramebuffers(1, &below.framebuffer);
+    if (below.texture) glDeleteTextures(1, &below.texture);
+  }
+
+  // Makes the picture under a fade the target's size; false when no texture can be drawn into.
+  bool PrepareBelow(int width, int height, GLint target) {
+    if (below.unavailable) return false;
+    if (below.texture && below.width == width && below.height == height) return true;
+    if (!below.texture) {
+      below.texture = NewTexture();
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glGenFramebuffers(1, &below.framebuffer);
+    } else {
+      glBindTexture(GL_TEXTURE_2D, below.texture);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    below.width = width;
+    below.height = height;
+    below.current = false;
+    glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, below.texture, 0);
+    below.unavailable = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    return !below.unavailable;
+  }
+
+  // Whether the frame's last quad is a fade over the whole target: one translucent colour.
+  bool IsFade(int q, const Mat4& vp, int width, int height) const {
+    const std::optional<Color32>& c = quadColors[static_cast<std::size_t>(q)];
+    return c && c->a < 255 && CoversTarget(q, vp, width, height);
   }
 
   // Whether this frame is drawn into the same target as the previous one, with the same camera
@@ -319,29 +365,32 @@ struct GlRenderer::Impl {
     }
   }
 
-  // The last quad drawn without blending whose corners, on screen, make a rectangle holding
-  // the whole target: nothing before it shows. -1 when there is none.
-  int LastOpaqueCover(const Mat4& vp, int width, int height) const {
+  // Whether quad q's corners, on screen, make an upright rectangle holding the whole target.
+  bool CoversTarget(int q, const Mat4& vp, int width, int height) const {
     const float* m = vp.m;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
+    float x[4], y[4];
+    for (int k = 0; k < 4; ++k) {
+      const Vertex& v = vertices[static_cast<std::size_t>(q * 4 + k)];
+      float cw = m[3] * v.x + m[7] * v.y + m[15];
+      x[k] = ((m[0] * v.x + m[4] * v.y + m[12]) / cw + 1) * 0.5f * w;
+      y[k] = ((m[1] * v.x + m[5] * v.y + m[13]) / cw + 1) * 0.5f * h;
+    }
+    // Corners go round the rectangle: each edge runs along x or along y.
+    const bool upright = (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
+                         (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
+    return upright && *std::min_element(x, x + 4) <= 0 && *std::max_element(x, x + 4) >= w &&
+           *std::min_element(y, y + 4) <= 0 && *std::max_element(y, y + 4) >= h;
+  }
+
+  // The last quad drawn without blending that covers the whole target: nothing before it
+  // shows. -1 when there is none.
+  int LastOpaqueCover(const Mat4& vp, int width, int height) const {
     for (auto b = batches.rbegin(); b != batches.rend(); ++b) {
       if (b->blend) continue;
       const int first = b->firstVertex / 4;
       for (int q = first + b->quads - 1; q >= first; --q) {
-        float x[4], y[4];
-        for (int k = 0; k < 4; ++k) {
-          const Vertex& v = vertices[static_cast<std::size_t>(q * 4 + k)];
-          float cw = m[3] * v.x + m[7] * v.y + m[15];
-          x[k] = ((m[0] * v.x + m[4] * v.y + m[12]) / cw + 1) * 0.5f * w;
-          y[k] = ((m[1] * v.x + m[5] * v.y + m[13]) / cw + 1) * 0.5f * h;
-        }
-        // Corners go round the rectangle: each edge runs along x or along y.
-        const bool upright = (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
-                             (x[0] == x[1] && y[1] == y[2] && x[2] == x[3] && y[3] == y[0]);
-        if (upright && *std::min_element(x, x + 4) <= 0 && *std::max_element(x, x + 4) >= w &&
-            *std::min_element(y, y + 4) <= 0 && *std::max_element(y, y + 4) >= h) {
-          return q;
-        }
+        if (CoversTarget(q, vp, width, height)) return q;
       }
     }
     return -1;
@@ -351,9 +400,9 @@ struct GlRenderer::Impl {
   // either frame that is not matched with an equal one of the other. The matches keep the order
   // of both frames (a walk that looks a few quads ahead for one put in or taken out), so a pixel
   // outside the changes is covered by equal quads in the same order, and shows the same.
-  Changes ChangesSinceLastFrame() const {
+  // Only the first `before` and `now` quads of the two frames are compared.
+  Changes ChangesSinceLastFrame(std::size_t before, std::size_t now) const {
     Changes c{false, {}};
-    const std::size_t before = last.quadTextures.size(), now = quadTextures.size();
     auto add = [&c](const PixelRect& r) {
       if (r.area() > 0) c.blocks.push_back(r);
     };
@@ -385,10 +434,10 @@ struct GlRenderer::Impl {
 
   // The blocks to repaint in a target that shows the frame `targetAge` frames ago: what this
   // frame and the ones since that frame changed. False when the frame is to be drawn whole.
-  bool RepaintBlocks(int width, int height, std::vector<PixelRect>& blocks) const {
-    if (targetAge <= 0 || targetAge > static_cast<int>(history.size())) return false;
+  bool RepaintBlocks(int age, int width, int height, std::vector<PixelRect>& blocks) const {
+    if (age <= 0 || age > static_cast<int>(history.size())) return false;
     blocks.clear();
-    for (auto it = history.rbegin(); it != history.rbegin() + targetAge; ++it) {
+    for (auto it = history.rbegin(); it != history.rbegin() + age; ++it) {
       if (it->whole) return false;
       blocks.insert(blocks.end(), it->blocks.begin(), it->blocks.end());
     }
@@ -420,6 +469,19 @@ struct GlRenderer::Impl {
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
     return true;
+  }
+
+  // Draws quads [from, to) again within each block, each block from its clear up (none when a
+  // quad that covers the target comes first): the quads outside it are cut away by the scissor
+  // before any pixel is shaded.
+  void Repaint(const std::vector<PixelRect>& blocks, bool clear, int from, int to, bool& blending) {
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& r : blocks) {
+      glScissor(r.x, r.y, r.width, r.height);
+      if (clear) glClear(GL_COLOR_BUFFER_BIT);
+      DrawQuads(from, to, blending);
+    }
+    glDisable(GL_SCISSOR_TEST);
   }
 
   // Draws the frame's quads [from, to), batch by batch; the blend state follows the batches.
@@ -514,6 +576,13 @@ struct GlRenderer::Impl {
     if (e.page < 0 || e.uploadedVersion != 0) ++contentChanges;
     const std::vector<Color32>& source = t.GetPixels();
     e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
+    e.flat = !source.empty() && std::all_of(source.begin(), source.end(), [&](Color32 c) {
+      return std::memcmp(&c, &source.front(), sizeof c) == 0;
+    });
+    if (e.flat) {
+      const Color32 c = source.front();
+      e.flatColor = {Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
+    }
     PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, padded);
     if (e.page >= 0) {
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
@@ -681,6 +750,7 @@ struct GlRenderer::Impl {
     }
     vertices.insert(vertices.end(), quad, quad + 4);
     quadTextures.push_back(texture);
+    quadColors.emplace_back();
     ++batches.back().quads;
     ++stats.quads;
     if (!blend) ++stats.opaqueQuads;
@@ -729,6 +799,7 @@ struct GlRenderer::Impl {
       float u, v;
       WhiteFor(texture, u, v);
       EmitRect(texture, tint.a != 255, q.matrix, x0, y0, x1, y1, u, v, u, v, tint);
+      quadColors.back() = tint;
       return;
     }
     if (q.texture->empty()) return;
@@ -755,6 +826,14 @@ struct GlRenderer::Impl {
       v1 = sv1 * ih;
     }
     EmitRect(texture, tint.a != 255 || !e.opaque, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
+    if (e.flat) {
+      auto times = [](std::uint8_t a, std::uint8_t b) {
+        return static_cast<std::uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
+      };
+      const Color32 f = e.flatColor;
+      quadColors.back() =
+          Color32{times(f.r, tint.r), times(f.g, tint.g), times(f.b, tint.b), times(f.a, tint.a)};
+    }
   }
 
   GLuint OwnTextureFor(const std::shared_ptr<Texture>& t) {
@@ -813,6 +892,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     return nullptr;
   }
   m.viewProjectionUniform = glGetUniformLocation(m.program, "uViewProjection");
+  m.addUniform = glGetUniformLocation(m.program, "uAdd");
   m.textureUniform = glGetUniformLocation(m.program, "uTexture");
 
   GLint maxSize = 0;
@@ -857,6 +937,7 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   m.vertices.clear();
   m.batches.clear();
   m.quadTextures.clear();
+  m.quadColors.clear();
   m.ownTouched.clear();
   m.keepAlive.clear();
   widthPx = std::max(widthPx, 1);
@@ -896,10 +977,14 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   int quadCount = static_cast<int>(m.quadTextures.size());
   const bool sameSetup = m.SameSetupAsLastFrame(vp, cc, widthPx, heightPx, framebuffer);
   m.FindQuadBounds(vp, widthPx, heightPx);
-  m.history.push_back(sameSetup ? m.ChangesSinceLastFrame() : Impl::Changes{});
+  m.history.push_back(sameSetup ? m.ChangesSinceLastFrame(m.last.quadTextures.size(), quadCount)
+                                : Impl::Changes{});
   if (m.history.size() > static_cast<std::size_t>(kMaxTargetAge)) m.history.pop_front();
   std::vector<PixelRect> repaint;
-  const bool partial = m.RepaintBlocks(widthPx, heightPx, repaint);
+  // After a fade was applied in the copy, the target's pixels may differ from those of the
+  // frame drawn in order by a rounding: the frame after it is drawn whole.
+  const bool partial = m.RepaintBlocks(m.targetExact ? m.targetAge : 0, widthPx, heightPx, repaint);
+  m.targetExact = true;
   int shared = sameSetup ? m.QuadsSharedWithLastFrame() : 0;
   // The underlay holds first quads of an earlier frame; each frame since began with them.
   if (m.underlay.quads > shared) m.underlay.quads = 0;
@@ -908,15 +993,31 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   const int cover = m.LastOpaqueCover(vp, widthPx, heightPx);
   const int firstShown = std::max(cover, 0);
   m.stats.hiddenQuads = firstShown;
+  // A fade (the frame's last quad, over the whole target in one translucent colour) that
+  // changed makes the frame a whole one. The quads under it are then kept as a picture of their
+  // own, repainted where they changed, and the fade is applied as that picture is copied to the
+  // target: one pass over the target instead of two or more.
+  const int top = quadCount - 1;
+  const bool fold = !partial && top > cover && m.IsFade(top, vp, widthPx, heightPx) &&
+                    m.PrepareBelow(widthPx, heightPx, framebuffer);
+  std::vector<PixelRect> belowRepaint;
+  bool belowPartial = false;
+  if (fold && m.below.current && sameSetup && !m.last.quadTextures.empty()) {
+    Impl::Changes c =
+        m.ChangesSinceLastFrame(m.last.quadTextures.size() - 1, static_cast<std::size_t>(top));
+    belowRepaint = std::move(c.blocks);
+    belowPartial = !c.whole && JoinBlocks(belowRepaint, widthPx, heightPx);
+  }
+  m.stats.foldedQuads = fold ? 1 : 0;
   // A frame repainted over an earlier one needs no kept picture, nor one whose kept quads are
-  // hidden.
-  int underlaid = partial || cover > 0 ? 0 : m.underlay.quads;
+  // hidden, nor a fade's.
+  int underlaid = partial || fold || cover > 0 ? 0 : m.underlay.quads;
   glClearColor(cc.r, cc.g, cc.b, cc.a);
   if (partial) {
     m.damage = repaint;
   } else {
     m.damage.assign(1, PixelRect{0, 0, widthPx, heightPx});
-    if (underlaid == 0 && cover < 0) glClear(GL_COLOR_BUFFER_BIT);
+    if (underlaid == 0 && cover < 0 && !fold) glClear(GL_COLOR_BUFFER_BIT);
   }
   long repainted = 0;
   for (const PixelRect& r : m.damage) repainted += r.area();
@@ -924,12 +1025,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
       static_cast<float>(repainted) / (static_cast<float>(widthPx) * static_cast<float>(heightPx));
 
   if (partial && m.vertices.empty()) {
-    glEnable(GL_SCISSOR_TEST);
-    for (const PixelRect& r : repaint) {
-      glScissor(r.x, r.y, r.width, r.height);
-      glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
+    bool blending = false;
+    m.Repaint(repaint, true, 0, 0, blending);
   } else if (!m.vertices.empty()) {
     // The underlay's quad, in clip space, after the frame's own.
     const Vertex screen[4] = {{-1, -1, 0, 0, 255, 255, 255, 255},
@@ -938,6 +1035,14 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
                               {-1, 1, 0, 1, 255, 255, 255, 255}};
     int screenVertex = static_cast<int>(m.vertices.size());
     m.vertices.insert(m.vertices.end(), screen, screen + 4);
+    // The picture under a fade, copied: each pixel times what the fade lets through, plus the
+    // fade's premultiplied colour (uAdd).
+    const Color32 fade = fold ? *m.quadColors[static_cast<std::size_t>(top)] : Color32{};
+    const auto through = static_cast<std::uint8_t>(255 - fade.a);
+    for (Vertex v : screen) {
+      v.r = v.g = v.b = v.a = through;
+      m.vertices.push_back(v);
+    }
 
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     bool blending = true;
@@ -949,24 +1054,31 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
                  m.vertices.data(), GL_STREAM_DRAW);
     m.vertices.resize(static_cast<std::size_t>(screenVertex));
+    const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
     glEnableVertexAttribArray(shaders::kPositionLocation);
     glEnableVertexAttribArray(shaders::kUvLocation);
     glEnableVertexAttribArray(shaders::kColorLocation);
-    if (partial) {
-      // Each block is drawn again from its clear up, over what the target still shows: the
-      // quads outside it are cut away by the scissor before any pixel is shaded.
+    if (fold) {
       glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-      glEnable(GL_SCISSOR_TEST);
-      for (const PixelRect& r : repaint) {
-        glScissor(r.x, r.y, r.width, r.height);
+      glBindFramebuffer(GL_FRAMEBUFFER, m.below.framebuffer);
+      if (belowPartial) {
+        m.Repaint(belowRepaint, cover < 0, firstShown, top, blending);
+      } else {
         if (cover < 0) glClear(GL_COLOR_BUFFER_BIT);
-        m.DrawQuads(firstShown, quadCount, blending);
+        m.DrawQuads(firstShown, top, blending);
       }
-      glDisable(GL_SCISSOR_TEST);
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
+      glUniform4f(m.addUniform, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
+      m.DrawRun(m.below.texture, false, screenVertex + 4, 1, blending);
+      glUniform4f(m.addUniform, 0, 0, 0, 0);
+    } else if (partial) {
+      // Over what the target still shows.
+      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
+      m.Repaint(repaint, cover < 0, firstShown, quadCount, blending);
     } else {
       if (underlaid > 0) {
-        const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
         glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
         m.DrawRun(m.underlay.texture, false, screenVertex, 1, blending);
         m.stats.underlaidQuads = underlaid;
@@ -987,6 +1099,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
     glDisableVertexAttribArray(shaders::kUvLocation);
     glDisableVertexAttribArray(shaders::kColorLocation);
   }
+  m.below.current = fold;
+  if (fold) m.targetExact = false;
   m.last.vertices.swap(m.vertices);
   m.last.quadTextures.swap(m.quadTextures);
   m.last.quadBounds.swap(m.quadBounds);

@@ -24,6 +24,8 @@ struct RenderStats {
   int quads = 0;        // quads sent to the GPU (a text run is one per visible letter)
   int drawCalls = 0;    // glDrawElements calls
   int opaqueQuads = 0;  // of those, drawn without blending (full alpha, opaque picture)
+  int foldedQuads = 0;  // 1 when the last quad, a fade over the whole target, was applied
+                        // while the picture under it was copied to the target
   int hiddenQuads = 0;  // of the frame's quads, those under an opaque one that covers the
                         // whole target: not drawn
   int underlaidQuads =

@@ -37,10 +37,11 @@ precision mediump float;
 #endif
 #endif
 uniform sampler2D uTexture;
+uniform vec4 uAdd;  // 0 but while a fade is applied in a copy
 varying vec2 vUv;
 varying vec4 vColor;
 void main() {
-  gl_FragColor = texture2D(uTexture, vUv) * vColor;
+  gl_FragColor = texture2D(uTexture, vUv) * vColor + uAdd;
 }
 )";
 

@@ -440,6 +440,44 @@ TEST_F(GlRendererTest, AFullScreenOpaqueQuadHidesWhatIsBeforeIt) {
   }
 }
 
+TEST_F(GlRendererTest, AFadeOverTheWholeTargetIsAppliedWhileWhatIsUnderItIsCopied) {
+  GlRenderer& renderer = window->renderer();
+  auto white = Solid(2, 2, kWhite);  // a one-colour picture, as a fader's sprite is
+  struct Frame {
+    float cardX;
+    float fade;  // the fade's alpha; 0: no fade quad
+    bool folded;
+  };
+  const Frame frames[] = {
+      {20, 1, false},     // opaque: it hides the rest
+      {20, 0.75f, true},  // a fade over what is under it
+      {60, 0.5f, true},   // the card moved under the fade
+      {60, 0.25f, true},  // only the fade changed
+      {60, 0, false},     // the fade is over
+  };
+  for (const Frame& f : frames) {
+    list.Clear();
+    list.camera.clearColor = Color::Black();
+    list.AddSolid({0, 0, kWidth, kHeight}, Translate(0, 0), Color(1, 0, 0), 0, 0);
+    list.AddSolid({f.cardX, 30, 20, 20}, Translate(0, 0), Color(0, 0, 1), 0, 1);
+    list.AddQuad(QuadOver(white, {-5, -5, kWidth + 10, kHeight + 10}, Color(0, 0, 0, f.fade)), 1,
+                 0);
+    renderer.SetTargetAge(1);
+    Render();
+    EXPECT_EQ(Stats().foldedQuads, f.folded ? 1 : 0) << f.fade;
+    const auto through = static_cast<std::uint8_t>(std::lround(255 * (1 - f.fade)));
+    EXPECT_TRUE(Near(At(f.cardX + 10, 40), {0, 0, through})) << f.fade;
+    EXPECT_TRUE(Near(At(f.cardX == 20 ? 100 : 30, 40), {through, 0, 0})) << f.fade;
+    EXPECT_TRUE(Near(At(140, 100), {through, 0, 0})) << f.fade;
+  }
+  // The last fade's pixels came from the copy: the frame after it is drawn whole, then only
+  // what changes is.
+  EXPECT_EQ(Stats().repaintedShare, 1.0f);
+  renderer.SetTargetAge(1);
+  Render();
+  EXPECT_EQ(Stats().repaintedShare, 0.0f);
+}
+
 TEST_F(GlRendererTest, CzechTextRendersEveryLetterWithItsMarks) {
   std::string error;
   auto font = Font::Load(kAndikaRegularPath, &error);
