@@ -179,10 +179,12 @@ struct AheadJob {
   std::promise<Made> made;
 };
 
-// Walks `content` for the files it names (see LoadAheadNamedIn), registers a load of each in
-// the store, then runs the loads on a few threads, this one included.
+// Walks `content` for the files it names (see LoadAheadNamedIn), registers a load of each not
+// loaded already (`loaded`: the cache's keys when the walk began) in the store, then runs the
+// loads on a few threads, this one included.
 void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_index>> types,
-                 std::map<std::type_index, AssetStore::Loader> loaders) {
+                 std::map<std::type_index, AssetStore::Loader> loaders,
+                 std::set<std::string> loaded) {
   Store& s = S();
   std::vector<AheadJob> jobs;
   auto found = [&](const std::string& path) {
@@ -191,9 +193,11 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
         continue;
       std::string full = AssetStore::FullPath(path);
       if (full.empty()) continue;
+      std::string key = KeyOf(type, path);
+      if (loaded.count(key)) continue;
       AheadJob job{std::move(full), path, loaders.at(type), {}};
       std::lock_guard<std::mutex> lock(s.aheadMutex);
-      if (s.ahead.emplace(KeyOf(type, path), job.made.get_future()).second) {
+      if (s.ahead.emplace(std::move(key), job.made.get_future()).second) {
         jobs.push_back(std::move(job));
       }
     }
@@ -254,9 +258,12 @@ void AssetStore::LoadAheadNamedIn(const Json& content) {
   for (const auto& [ext, type] : s.aheadTypes) {
     if (auto l = s.loaders.find(type); l != s.loaders.end()) loaders.emplace(type, l->second);
   }
+  // The walk sees only what is loaded now: the cache is the main thread's.
+  std::set<std::string> loaded;
+  for (const auto& [key, asset] : s.cache) loaded.insert(key);
   // Even reading the files the content names takes a while: all of it happens on a thread.
-  s.walkers.push_back(
-      std::async(std::launch::async, WalkAndLoad, content, s.aheadTypes, std::move(loaders)));
+  s.walkers.push_back(std::async(std::launch::async, WalkAndLoad, content, s.aheadTypes,
+                                 std::move(loaders), std::move(loaded)));
 #else
   (void)content;
 #endif

@@ -33,20 +33,22 @@ TEST(LoadAheadTest, ASceneAskedForHasWhatItNamesLoadedOnOtherThreads) {
   testsupport::TempContent content;
   content.Write("scenes/main.json", R"({"objects": [], "art": ["art/a.blob",
     {"deep": [["art/b.blob"]]}], "config": "config/c.json", "missing": "art/none.blob",
-    "unsafe": "../outside.blob"})");
+    "unsafe": "../outside.blob", "loaded": "art/d.blob"})");
   // Configuration naming itself is read once.
   content.Write("config/c.json", R"({"fields": {"x": "art/c.blob", "self": "config/c.json"}})");
-  for (const char* name : {"a", "b", "c"})
+  for (const char* name : {"a", "b", "c", "d"})
     content.Write(std::string("art/") + name + ".blob", name);
   Engine::Options o;
   o.contentDir = content.dir();
   o.buildList = {"main"};
   Engine engine(o);
   gLoads = 0;
+  ASSERT_NE(AssetStore::Load<Blob>("art/d.blob"), nullptr);
 
   engine.world().scenes().Load("main");
   AssetStore::WaitForLoadsAhead();
-  EXPECT_EQ(gLoads, 4);  // a, b, c and the missing one; nothing outside the content folder
+  // a, b, c and the missing one; not d, loaded already, nor anything outside the content folder
+  EXPECT_EQ(gLoads, 5);
   const std::thread::id self = std::this_thread::get_id();
   for (const char* name : {"a", "c"}) {
     auto blob = AssetStore::Load<Blob>(std::string("art/") + name + ".blob");
@@ -57,14 +59,14 @@ TEST(LoadAheadTest, ASceneAskedForHasWhatItNamesLoadedOnOtherThreads) {
   std::string aheadError;
   EXPECT_EQ(AssetStore::Load<Blob>("art/none.blob", &aheadError), nullptr);
   EXPECT_FALSE(aheadError.empty());
-  EXPECT_EQ(gLoads, 4);  // taken, not loaded again
+  EXPECT_EQ(gLoads, 5);  // taken, not loaded again
 
   // The scene's load drops what nobody took: it is loaded anew, here, when asked for.
   engine.Step(1.0f / 60, {});
   auto b = AssetStore::Load<Blob>("art/b.blob");
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b->loadedOn, self);
-  EXPECT_EQ(gLoads, 5);
+  EXPECT_EQ(gLoads, 6);
   AssetStore::Clear();
   std::string error;
   EXPECT_EQ(AssetStore::Load<Blob>("art/none.blob", &error), nullptr);
