@@ -516,6 +516,154 @@ struct GlRenderer::Impl {
     ++stats.drawCalls;
   }
 
+  // How a frame is drawn, decided before any GL call.
+  struct FramePlan {
+    int quads = 0;
+    bool sameSetup = false;  // as the last frame's (SameSetupAsLastFrame)
+    // The frame is repainted over what the target holds, in these blocks; else drawn whole.
+    bool partial = false;
+    std::vector<PixelRect> repaint;
+    int shared = 0;      // first quads equal to the last frame's
+    int cover = -1;      // the last opaque quad that covers the target; -1: none
+    int firstShown = 0;  // quads before it are hidden
+    // The last quad is a fade applied while the picture under it is copied (see PlanFrame);
+    // that picture is repainted in `belowRepaint` when `belowPartial`, else whole.
+    bool fold = false;
+    bool belowPartial = false;
+    std::vector<PixelRect> belowRepaint;
+    int underlaid = 0;  // first quads shown by the kept picture
+  };
+
+  FramePlan PlanFrame(const Mat4& vp, const Color& clear, int width, int height,
+                      GLint framebuffer) {
+    FramePlan p;
+    p.quads = static_cast<int>(quadTextures.size());
+    p.sameSetup = SameSetupAsLastFrame(vp, clear, width, height, framebuffer);
+    FindQuadBounds(vp, width, height);
+    history.push_back(p.sameSetup ? ChangesSinceLastFrame(last.quadTextures.size(),
+                                                          static_cast<std::size_t>(p.quads))
+                                  : Changes{});
+    if (history.size() > static_cast<std::size_t>(kMaxTargetAge)) history.pop_front();
+    // After a fade was applied in the copy, the target's pixels may differ from those of the
+    // frame drawn in order by a rounding: the frame after it is drawn whole.
+    p.partial = RepaintBlocks(targetExact ? targetAge : 0, width, height, p.repaint);
+    p.shared = p.sameSetup ? QuadsSharedWithLastFrame() : 0;
+    // The underlay holds first quads of an earlier frame; each frame since began with them.
+    if (underlay.quads > p.shared) underlay.quads = 0;
+    // A full-screen opaque picture (a fade at its darkest, a loading screen) hides everything
+    // before it: that is neither drawn nor cleared for.
+    p.cover = LastOpaqueCover(vp, width, height);
+    p.firstShown = std::max(p.cover, 0);
+    // A fade (the frame's last quad, over the whole target in one translucent colour) that
+    // changed makes the frame a whole one. The quads under it are then kept as a picture of
+    // their own, repainted where they changed, and the fade is applied as that picture is
+    // copied to the target: one pass over the target instead of two or more.
+    const int top = p.quads - 1;
+    p.fold = !p.partial && top > p.cover && IsFade(top, vp, width, height) &&
+             PrepareBelow(width, height, framebuffer);
+    if (p.fold && below.current && p.sameSetup && !last.quadTextures.empty()) {
+      Changes c =
+          ChangesSinceLastFrame(last.quadTextures.size() - 1, static_cast<std::size_t>(top));
+      p.belowRepaint = std::move(c.blocks);
+      p.belowPartial = !c.whole && JoinBlocks(p.belowRepaint, width, height);
+    }
+    // A frame repainted over an earlier one needs no kept picture, nor one whose kept quads
+    // are hidden, nor a fade's.
+    p.underlaid = p.partial || p.fold || p.cover > 0 ? 0 : underlay.quads;
+    return p;
+  }
+
+  // Draws the planned frame into the bound target.
+  void Render(const FramePlan& p, const Mat4& vp, const Color& clear, int width, int height,
+              GLint framebuffer) {
+    stats.hiddenQuads = p.firstShown;
+    stats.foldedQuads = p.fold ? 1 : 0;
+    damage = p.partial ? p.repaint : std::vector<PixelRect>{PixelRect{0, 0, width, height}};
+    long repainted = 0;
+    for (const PixelRect& r : damage) repainted += r.area();
+    stats.repaintedShare =
+        static_cast<float>(repainted) / (static_cast<float>(width) * static_cast<float>(height));
+    glClearColor(clear.r, clear.g, clear.b, clear.a);
+    if (!p.partial && p.underlaid == 0 && p.cover < 0 && !p.fold) glClear(GL_COLOR_BUFFER_BIT);
+    below.current = p.fold;
+    targetExact = !p.fold;
+    if (vertices.empty()) {
+      bool blending = false;
+      if (p.partial) Repaint(p.repaint, true, 0, 0, blending);
+      return;
+    }
+    // The underlay's quad, in clip space, after the frame's own.
+    const Vertex screen[4] = {{-1, -1, 0, 0, 255, 255, 255, 255},
+                              {1, -1, 1, 0, 255, 255, 255, 255},
+                              {1, 1, 1, 1, 255, 255, 255, 255},
+                              {-1, 1, 0, 1, 255, 255, 255, 255}};
+    const int screenVertex = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), screen, screen + 4);
+    // The picture under a fade, copied: each pixel times what the fade lets through, plus the
+    // fade's premultiplied colour (uAdd).
+    const int top = p.quads - 1;
+    const Color32 fade = p.fold ? *quadColors[static_cast<std::size_t>(top)] : Color32{};
+    const auto through = static_cast<std::uint8_t>(255 - fade.a);
+    for (Vertex v : screen) {
+      v.r = v.g = v.b = v.a = through;
+      vertices.push_back(v);
+    }
+
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = true;
+    glEnable(GL_BLEND);
+    glUseProgram(program);
+    glUniform1i(textureUniform, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
+                 vertices.data(), GL_STREAM_DRAW);
+    vertices.resize(static_cast<std::size_t>(screenVertex));
+    const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glEnableVertexAttribArray(shaders::kPositionLocation);
+    glEnableVertexAttribArray(shaders::kUvLocation);
+    glEnableVertexAttribArray(shaders::kColorLocation);
+    glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, vp.m);
+    if (p.fold) {
+      glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
+      if (p.belowPartial) {
+        Repaint(p.belowRepaint, p.cover < 0, p.firstShown, top, blending);
+      } else {
+        if (p.cover < 0) glClear(GL_COLOR_BUFFER_BIT);
+        DrawQuads(p.firstShown, top, blending);
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+      glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, identity.m);
+      glUniform4f(addUniform, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
+      DrawRun(below.texture, false, screenVertex + 4, 1, blending);
+      glUniform4f(addUniform, 0, 0, 0, 0);
+    } else if (p.partial) {
+      // Over what the target still shows.
+      Repaint(p.repaint, p.cover < 0, p.firstShown, p.quads, blending);
+    } else {
+      if (p.underlaid > 0) {
+        glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, identity.m);
+        DrawRun(underlay.texture, false, screenVertex, 1, blending);
+        glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, vp.m);
+        stats.underlaidQuads = p.underlaid;
+      }
+      int from = std::max(p.underlaid, p.firstShown);
+      if (p.cover <= 0 && p.shared > p.underlaid) {
+        // The first `shared` quads stood still since the last frame, more than the kept
+        // picture holds (a card came to rest on the board): the rest of them are drawn over it
+        // once more and the picture is kept anew with them.
+        DrawQuads(p.underlaid, p.shared, blending);
+        if (KeepUnderlay(width, height)) underlay.quads = p.shared;
+        from = p.shared;
+      }
+      DrawQuads(from, p.quads, blending);
+    }
+    glDisableVertexAttribArray(shaders::kPositionLocation);
+    glDisableVertexAttribArray(shaders::kUvLocation);
+    glDisableVertexAttribArray(shaders::kColorLocation);
+  }
+
   // Four of the largest fit in a page, borders and the white block included.
   int atlasMaxSide() const { return (pageSize - kWhiteBlock) / 2 - 2 * kAtlasPadding; }
 
@@ -974,133 +1122,8 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   Mat4 vp = list.camera.ViewProjection(widthPx, heightPx);
   GLint framebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-  int quadCount = static_cast<int>(m.quadTextures.size());
-  const bool sameSetup = m.SameSetupAsLastFrame(vp, cc, widthPx, heightPx, framebuffer);
-  m.FindQuadBounds(vp, widthPx, heightPx);
-  m.history.push_back(sameSetup ? m.ChangesSinceLastFrame(m.last.quadTextures.size(), quadCount)
-                                : Impl::Changes{});
-  if (m.history.size() > static_cast<std::size_t>(kMaxTargetAge)) m.history.pop_front();
-  std::vector<PixelRect> repaint;
-  // After a fade was applied in the copy, the target's pixels may differ from those of the
-  // frame drawn in order by a rounding: the frame after it is drawn whole.
-  const bool partial = m.RepaintBlocks(m.targetExact ? m.targetAge : 0, widthPx, heightPx, repaint);
-  m.targetExact = true;
-  int shared = sameSetup ? m.QuadsSharedWithLastFrame() : 0;
-  // The underlay holds first quads of an earlier frame; each frame since began with them.
-  if (m.underlay.quads > shared) m.underlay.quads = 0;
-  // A full-screen opaque picture (a fade at its darkest, a loading screen) hides everything
-  // before it: that is neither drawn nor cleared for.
-  const int cover = m.LastOpaqueCover(vp, widthPx, heightPx);
-  const int firstShown = std::max(cover, 0);
-  m.stats.hiddenQuads = firstShown;
-  // A fade (the frame's last quad, over the whole target in one translucent colour) that
-  // changed makes the frame a whole one. The quads under it are then kept as a picture of their
-  // own, repainted where they changed, and the fade is applied as that picture is copied to the
-  // target: one pass over the target instead of two or more.
-  const int top = quadCount - 1;
-  const bool fold = !partial && top > cover && m.IsFade(top, vp, widthPx, heightPx) &&
-                    m.PrepareBelow(widthPx, heightPx, framebuffer);
-  std::vector<PixelRect> belowRepaint;
-  bool belowPartial = false;
-  if (fold && m.below.current && sameSetup && !m.last.quadTextures.empty()) {
-    Impl::Changes c =
-        m.ChangesSinceLastFrame(m.last.quadTextures.size() - 1, static_cast<std::size_t>(top));
-    belowRepaint = std::move(c.blocks);
-    belowPartial = !c.whole && JoinBlocks(belowRepaint, widthPx, heightPx);
-  }
-  m.stats.foldedQuads = fold ? 1 : 0;
-  // A frame repainted over an earlier one needs no kept picture, nor one whose kept quads are
-  // hidden, nor a fade's.
-  int underlaid = partial || fold || cover > 0 ? 0 : m.underlay.quads;
-  glClearColor(cc.r, cc.g, cc.b, cc.a);
-  if (partial) {
-    m.damage = repaint;
-  } else {
-    m.damage.assign(1, PixelRect{0, 0, widthPx, heightPx});
-    if (underlaid == 0 && cover < 0 && !fold) glClear(GL_COLOR_BUFFER_BIT);
-  }
-  long repainted = 0;
-  for (const PixelRect& r : m.damage) repainted += r.area();
-  m.stats.repaintedShare =
-      static_cast<float>(repainted) / (static_cast<float>(widthPx) * static_cast<float>(heightPx));
-
-  if (partial && m.vertices.empty()) {
-    bool blending = false;
-    m.Repaint(repaint, true, 0, 0, blending);
-  } else if (!m.vertices.empty()) {
-    // The underlay's quad, in clip space, after the frame's own.
-    const Vertex screen[4] = {{-1, -1, 0, 0, 255, 255, 255, 255},
-                              {1, -1, 1, 0, 255, 255, 255, 255},
-                              {1, 1, 1, 1, 255, 255, 255, 255},
-                              {-1, 1, 0, 1, 255, 255, 255, 255}};
-    int screenVertex = static_cast<int>(m.vertices.size());
-    m.vertices.insert(m.vertices.end(), screen, screen + 4);
-    // The picture under a fade, copied: each pixel times what the fade lets through, plus the
-    // fade's premultiplied colour (uAdd).
-    const Color32 fade = fold ? *m.quadColors[static_cast<std::size_t>(top)] : Color32{};
-    const auto through = static_cast<std::uint8_t>(255 - fade.a);
-    for (Vertex v : screen) {
-      v.r = v.g = v.b = v.a = through;
-      m.vertices.push_back(v);
-    }
-
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    bool blending = true;
-    glEnable(GL_BLEND);
-    glUseProgram(m.program);
-    glUniform1i(m.textureUniform, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vertex)),
-                 m.vertices.data(), GL_STREAM_DRAW);
-    m.vertices.resize(static_cast<std::size_t>(screenVertex));
-    const Mat4 identity = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, 1, 1});
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indexBuffer);
-    glEnableVertexAttribArray(shaders::kPositionLocation);
-    glEnableVertexAttribArray(shaders::kUvLocation);
-    glEnableVertexAttribArray(shaders::kColorLocation);
-    if (fold) {
-      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-      glBindFramebuffer(GL_FRAMEBUFFER, m.below.framebuffer);
-      if (belowPartial) {
-        m.Repaint(belowRepaint, cover < 0, firstShown, top, blending);
-      } else {
-        if (cover < 0) glClear(GL_COLOR_BUFFER_BIT);
-        m.DrawQuads(firstShown, top, blending);
-      }
-      glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
-      glUniform4f(m.addUniform, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
-      m.DrawRun(m.below.texture, false, screenVertex + 4, 1, blending);
-      glUniform4f(m.addUniform, 0, 0, 0, 0);
-    } else if (partial) {
-      // Over what the target still shows.
-      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-      m.Repaint(repaint, cover < 0, firstShown, quadCount, blending);
-    } else {
-      if (underlaid > 0) {
-        glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, identity.m);
-        m.DrawRun(m.underlay.texture, false, screenVertex, 1, blending);
-        m.stats.underlaidQuads = underlaid;
-      }
-      glUniformMatrix4fv(m.viewProjectionUniform, 1, GL_FALSE, vp.m);
-      int from = std::max(underlaid, firstShown);
-      if (cover <= 0 && shared > underlaid) {
-        // The first `shared` quads stood still since the last frame, more than the kept
-        // picture holds (a card came to rest on the board): the rest of them are drawn over it
-        // once more and the picture is kept anew with them.
-        m.DrawQuads(underlaid, shared, blending);
-        if (m.KeepUnderlay(widthPx, heightPx)) m.underlay.quads = shared;
-        from = shared;
-      }
-      m.DrawQuads(from, quadCount, blending);
-    }
-    glDisableVertexAttribArray(shaders::kPositionLocation);
-    glDisableVertexAttribArray(shaders::kUvLocation);
-    glDisableVertexAttribArray(shaders::kColorLocation);
-  }
-  m.below.current = fold;
-  if (fold) m.targetExact = false;
+  const Impl::FramePlan plan = m.PlanFrame(vp, cc, widthPx, heightPx, framebuffer);
+  m.Render(plan, vp, cc, widthPx, heightPx, framebuffer);
   m.last.vertices.swap(m.vertices);
   m.last.quadTextures.swap(m.quadTextures);
   m.last.quadBounds.swap(m.quadBounds);
