@@ -164,6 +164,7 @@ namespace {
 std::string KeyOf(std::type_index type, std::string_view resourcePath) {
   return std::string(type.name()) + "|" + std::string(resourcePath);
 }
+
 }  // namespace
 
 #ifdef PAIRS_LOADS_AHEAD
@@ -171,6 +172,11 @@ namespace {
 
 // At most this many JSON files are read to find what a scene's load will need.
 constexpr std::size_t kMaxFilesReadAhead = 256;
+
+// Whether a path is a file of this extension (more than the extension alone).
+bool HasExtension(std::string_view path, std::string_view extension) {
+  return path.size() > extension.size() && path.ends_with(extension);
+}
 
 // One file to load ahead, and where its result goes.
 struct AheadJob {
@@ -189,8 +195,7 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
   std::vector<AheadJob> jobs;
   auto found = [&](const std::string& path) {
     for (const auto& [ext, type] : types) {
-      if (path.size() <= ext.size() || path.compare(path.size() - ext.size(), ext.size(), ext))
-        continue;
+      if (!HasExtension(path, ext)) continue;
       std::string full = AssetStore::FullPath(path);
       if (full.empty()) continue;
       std::string key = KeyOf(type, path);
@@ -208,7 +213,6 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
   std::set<std::string> read;
   std::vector<std::unique_ptr<Json>> files;
   std::vector<const Json*> todo{&content};
-  const std::string json = ".json";
   while (!todo.empty()) {
     const Json* j = todo.back();
     todo.pop_back();
@@ -218,7 +222,7 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
     }
     if (!j->is_string()) continue;
     const std::string& path = j->get_ref<const std::string&>();
-    if (path.size() <= json.size() || path.compare(path.size() - json.size(), json.size(), json)) {
+    if (!HasExtension(path, ".json")) {
       found(path);
       continue;
     }

@@ -54,11 +54,13 @@ void SceneManager::Request(std::string name, std::shared_ptr<SceneLoadOperation>
   // What the file names is decoded while the frames up to the load go on (at the program's
   // start, while the window opens). A file that cannot be read is reported by the load.
   std::string text;
-  Json j;
-  if (AssetStore::ReadText(FilePath(name), text, nullptr) && ParseJson(text, j, nullptr)) {
-    AssetStore::LoadAheadNamedIn(j);
+  auto file = std::make_shared<Json>();
+  if (AssetStore::ReadText(FilePath(name), text, nullptr) && ParseJson(text, *file, nullptr)) {
+    AssetStore::LoadAheadNamedIn(*file);
+  } else {
+    file.reset();
   }
-  pending_.push_back({std::move(name), std::move(op)});
+  pending_.push_back({std::move(name), std::move(op), std::move(file)});
 }
 
 int SceneManager::AddLoadedListener(LoadedListener l) {

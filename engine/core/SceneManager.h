@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace engine {
+
+using Json = nlohmann::json;
 
 struct SceneInfo {
   std::string name;
@@ -19,8 +22,8 @@ struct SceneInfo {
 
 enum class SceneLoadMode { Single = 0, Additive = 1 };
 
-// Handle of an asynchronous scene load. The scene is read in the background (here: at the
-// start of the next frame) and replaces the current one once activation is allowed.
+// Handle of an asynchronous scene load. The scene's file is read when the load is asked for, and
+// the scene replaces the current one at the start of a frame once activation is allowed.
 class SceneLoadOperation final {
  public:
   bool allowSceneActivation = true;
@@ -71,6 +74,7 @@ class SceneManager final {
   struct Pending {
     std::string name;
     std::shared_ptr<SceneLoadOperation> op;  // null for a plain load
+    std::shared_ptr<const Json> file;        // the scene's file, parsed; null when it was not
   };
   void Request(std::string name, std::shared_ptr<SceneLoadOperation> op);
 

@@ -477,13 +477,19 @@ bool World::LoadScene(const SceneManager::Pending& p) {
   // than an empty world reported as loaded.
   std::string path = SceneManager::FilePath(p.name);
   LoadContext ctx(path);
-  std::string text, error;
-  Json j;
-  if (!AssetStore::ReadText(path, text, &error)) {
-    ctx.Error(error);
-  } else if (!ParseJson(text, j, &error)) {
-    ctx.Error(error);
-  } else if (!j.is_object() || !j.contains("objects") || !j["objects"].is_array()) {
+  // Parsed when the load was asked for; read here when it could not be then, for the reason.
+  Json read;
+  if (!p.file) {
+    std::string text, error;
+    if (!AssetStore::ReadText(path, text, &error)) {
+      ctx.Error(error);
+    } else if (!ParseJson(text, read, &error)) {
+      ctx.Error(error);
+    }
+  }
+  const Json& j = p.file ? *p.file : read;
+  if (ctx.errorCount() == 0 &&
+      (!j.is_object() || !j.contains("objects") || !j["objects"].is_array())) {
     ctx.Error("a scene file is a JSON object with \"objects\": [...]");
   }
   if (ctx.errorCount() > 0) {

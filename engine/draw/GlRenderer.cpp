@@ -91,6 +91,19 @@ std::uint8_t Premultiply(std::uint8_t c, std::uint8_t a) {
   return static_cast<std::uint8_t>((static_cast<unsigned>(c) * a + 127) / 255);
 }
 
+Color32 Premultiplied(Color32 c) {
+  if (c.a == 255) return c;
+  return {Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
+}
+
+// Where a vertex lands on a target of this size, in pixels from its bottom-left corner.
+Vec2 OnTarget(const Mat4& viewProjection, const Vertex& v, int width, int height) {
+  const float* m = viewProjection.m;
+  const float w = m[3] * v.x + m[7] * v.y + m[15];
+  return {((m[0] * v.x + m[4] * v.y + m[12]) / w + 1) * 0.5f * static_cast<float>(width),
+          ((m[1] * v.x + m[5] * v.y + m[13]) / w + 1) * 0.5f * static_cast<float>(height)};
+}
+
 Color32 PremultipliedTint(Color c) {
   float a = Clamp01(c.a);
   auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(Clamp01(v) * 255.0f)); };
@@ -341,15 +354,14 @@ struct GlRenderer::Impl {
 
   void FindQuadBounds(const Mat4& vp, int width, int height) {
     quadBounds.resize(quadTextures.size());
-    const float* m = vp.m;
     for (std::size_t q = 0; q < quadTextures.size(); ++q) {
       float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
       for (std::size_t k = 0; k < 4; ++k) {
-        const Vertex& v = vertices[q * 4 + k];
-        float w = m[3] * v.x + m[7] * v.y + m[15];
-        float x = ((m[0] * v.x + m[4] * v.y + m[12]) / w + 1) * 0.5f * static_cast<float>(width);
-        float y = ((m[1] * v.x + m[5] * v.y + m[13]) / w + 1) * 0.5f * static_cast<float>(height);
-        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        const Vec2 p = OnTarget(vp, vertices[q * 4 + k], width, height);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
       }
       PixelRect& r = quadBounds[q];
       if (!(x0 <= x1 && y0 <= y1)) {  // not a number: anywhere
@@ -367,14 +379,12 @@ struct GlRenderer::Impl {
 
   // Whether quad q's corners, on screen, make an upright rectangle holding the whole target.
   bool CoversTarget(int q, const Mat4& vp, int width, int height) const {
-    const float* m = vp.m;
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     float x[4], y[4];
     for (int k = 0; k < 4; ++k) {
-      const Vertex& v = vertices[static_cast<std::size_t>(q * 4 + k)];
-      float cw = m[3] * v.x + m[7] * v.y + m[15];
-      x[k] = ((m[0] * v.x + m[4] * v.y + m[12]) / cw + 1) * 0.5f * w;
-      y[k] = ((m[1] * v.x + m[5] * v.y + m[13]) / cw + 1) * 0.5f * h;
+      const Vec2 p = OnTarget(vp, vertices[static_cast<std::size_t>(q * 4 + k)], width, height);
+      x[k] = p.x;
+      y[k] = p.y;
     }
     // Corners go round the rectangle: each edge runs along x or along y.
     const bool upright = (y[0] == y[1] && x[1] == x[2] && y[2] == y[3] && x[3] == x[0]) ||
@@ -703,16 +713,12 @@ struct GlRenderer::Impl {
     const int pw = w + 2 * pad, ph = h + 2 * pad;
     out.resize(static_cast<std::size_t>(pw) * static_cast<std::size_t>(ph));
     const std::vector<Color32>& in = t.GetPixels();
-    auto premultiplied = [](Color32 c) -> Color32 {
-      if (c.a == 255) return c;
-      return {Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
-    };
     for (int y = 0; y < ph; ++y) {
       const Color32* src = in.data() + static_cast<std::size_t>(w) * std::clamp(y - pad, 0, h - 1);
       Color32* dst = out.data() + static_cast<std::size_t>(pw) * y;
-      const Color32 left = premultiplied(src[0]), right = premultiplied(src[w - 1]);
+      const Color32 left = Premultiplied(src[0]), right = Premultiplied(src[w - 1]);
       std::fill(dst, dst + pad, left);
-      std::transform(src, src + w, dst + pad, premultiplied);
+      std::transform(src, src + w, dst + pad, Premultiplied);
       std::fill(dst + pad + w, dst + pw, right);
     }
   }
@@ -727,10 +733,7 @@ struct GlRenderer::Impl {
     e.flat = !source.empty() && std::all_of(source.begin(), source.end(), [&](Color32 c) {
       return std::memcmp(&c, &source.front(), sizeof c) == 0;
     });
-    if (e.flat) {
-      const Color32 c = source.front();
-      e.flatColor = {Premultiply(c.r, c.a), Premultiply(c.g, c.a), Premultiply(c.b, c.a), c.a};
-    }
+    if (e.flat) e.flatColor = Premultiplied(source.front());
     PaddedPixels(t, e.page >= 0 ? kAtlasPadding : 0, padded);
     if (e.page >= 0) {
       glBindTexture(GL_TEXTURE_2D, pages[static_cast<std::size_t>(e.page)]->texture);
@@ -975,12 +978,9 @@ struct GlRenderer::Impl {
     }
     EmitRect(texture, tint.a != 255 || !e.opaque, q.matrix, x0, y0, x1, y1, u0, v0, u1, v1, tint);
     if (e.flat) {
-      auto times = [](std::uint8_t a, std::uint8_t b) {
-        return static_cast<std::uint8_t>((static_cast<unsigned>(a) * b + 127) / 255);
-      };
       const Color32 f = e.flatColor;
-      quadColors.back() =
-          Color32{times(f.r, tint.r), times(f.g, tint.g), times(f.b, tint.b), times(f.a, tint.a)};
+      quadColors.back() = Color32{Premultiply(f.r, tint.r), Premultiply(f.g, tint.g),
+                                  Premultiply(f.b, tint.b), Premultiply(f.a, tint.a)};
     }
   }
 

@@ -1,15 +1,14 @@
 // Finds what the window system tells of its back buffers. SDL opens the GL library itself and
 // does not say which of GLX and EGL it chose: the one whose context is current is asked, through
-// the library SDL already loaded, so the program links neither.
+// the library SDL already loaded (never loading one), so the program links neither.
 #include "engine/backend/desktop/FramePresenter.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#ifdef __linux__
-#include <dlfcn.h>
-#endif
 
 #include <cstring>
+
+#include "engine/backend/desktop/SharedLibrary.h"
 
 namespace engine::desktop {
 
@@ -32,16 +31,6 @@ bool HasExtension(const char* list, const char* name) {
   return false;
 }
 
-#ifdef __linux__
-// A library the process has loaded already, or null; never loads one.
-void* Loaded(const char* name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD); }
-
-template <typename F>
-F Symbol(void* library, const char* name) {
-  return reinterpret_cast<F>(dlsym(library, name));
-}
-#endif
-
 }  // namespace
 
 FramePresenter FramePresenter::For(SDL_Window* window) {
@@ -51,53 +40,48 @@ FramePresenter FramePresenter::For(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info)) return p;
 
-  void* glx = Loaded("libGLX.so.0");
-  if (glx == nullptr) glx = Loaded("libGL.so.1");
-  if (glx != nullptr && info.subsystem == SDL_SYSWM_X11) {
-    auto current = Symbol<void* (*)()>(glx, "glXGetCurrentContext");
-    auto extensions = Symbol<const char* (*)(void*, int)>(glx, "glXQueryExtensionsString");
-    auto procAddress = Symbol<void* (*)(const unsigned char*)>(glx, "glXGetProcAddressARB");
-    if (current != nullptr && current() != nullptr && extensions != nullptr) {
-      p.display_ = info.info.x11.display;
-      p.window_ = info.info.x11.window;
-      int screen = 0;
-      if (void* x11 = Loaded("libX11.so.6")) {
-        if (auto defaultScreen = Symbol<int (*)(void*)>(x11, "XDefaultScreen")) {
-          screen = defaultScreen(p.display_);
-        }
-        dlclose(x11);
-      }
-      const char* list = extensions(p.display_, screen);
-      p.glxQueryDrawable_ = Symbol<GlxQueryDrawable>(glx, "glXQueryDrawable");
-      if (HasExtension(list, "GLX_EXT_buffer_age") && p.glxQueryDrawable_ != nullptr) {
-        p.mode_ = Mode::SwapWithAge;
-      } else if (HasExtension(list, "GLX_MESA_copy_sub_buffer") && procAddress != nullptr) {
-        p.glxCopySubBuffer_ = reinterpret_cast<GlxCopySubBuffer>(
-            procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
-        if (p.glxCopySubBuffer_ != nullptr) p.mode_ = Mode::CopyBlocks;
-      }
-      dlclose(glx);
-      return p;
+  SharedLibrary glx = SharedLibrary::IfLoaded("libGLX.so.0");
+  if (!glx.loaded()) glx = SharedLibrary::IfLoaded("libGL.so.1");
+  void* (*glxCurrent)() = nullptr;
+  const char* (*glxExtensions)(void*, int) = nullptr;
+  if (info.subsystem == SDL_SYSWM_X11 && glx.Find(glxCurrent, "glXGetCurrentContext") &&
+      glxCurrent() != nullptr && glx.Find(glxExtensions, "glXQueryExtensionsString")) {
+    p.display_ = info.info.x11.display;
+    p.window_ = info.info.x11.window;
+    int screen = 0;
+    int (*defaultScreen)(void*) = nullptr;
+    if (SharedLibrary::IfLoaded("libX11.so.6").Find(defaultScreen, "XDefaultScreen")) {
+      screen = defaultScreen(p.display_);
     }
+    const char* list = glxExtensions(p.display_, screen);
+    void* (*procAddress)(const unsigned char*) = nullptr;
+    if (HasExtension(list, "GLX_EXT_buffer_age") &&
+        glx.Find(p.glxQueryDrawable_, "glXQueryDrawable")) {
+      p.mode_ = Mode::SwapWithAge;
+    } else if (HasExtension(list, "GLX_MESA_copy_sub_buffer") &&
+               glx.Find(procAddress, "glXGetProcAddressARB")) {
+      p.glxCopySubBuffer_ = reinterpret_cast<GlxCopySubBuffer>(
+          procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
+      if (p.glxCopySubBuffer_ != nullptr) p.mode_ = Mode::CopyBlocks;
+    }
+    return p;
   }
-  if (glx != nullptr) dlclose(glx);
 
-  if (void* egl = Loaded("libEGL.so.1")) {
-    auto current = Symbol<void* (*)()>(egl, "eglGetCurrentContext");
-    auto display = Symbol<void* (*)()>(egl, "eglGetCurrentDisplay");
-    auto surface = Symbol<void* (*)(int)>(egl, "eglGetCurrentSurface");
-    auto query = Symbol<const char* (*)(void*, int)>(egl, "eglQueryString");
-    p.eglQuerySurface_ = Symbol<EglQuerySurface>(egl, "eglQuerySurface");
-    if (current != nullptr && current() != nullptr && display != nullptr && surface != nullptr &&
-        query != nullptr && p.eglQuerySurface_ != nullptr) {
-      p.display_ = display();
-      p.surface_ = surface(kEglDraw);
-      if (p.surface_ != nullptr &&
-          HasExtension(query(p.display_, kEglExtensions), "EGL_EXT_buffer_age")) {
-        p.mode_ = Mode::SwapWithAge;
-      }
+  SharedLibrary egl = SharedLibrary::IfLoaded("libEGL.so.1");
+  void* (*eglCurrent)() = nullptr;
+  void* (*eglDisplay)() = nullptr;
+  void* (*eglSurface)(int) = nullptr;
+  const char* (*eglQueryString)(void*, int) = nullptr;
+  if (egl.Find(eglCurrent, "eglGetCurrentContext") && eglCurrent() != nullptr &&
+      egl.Find(eglDisplay, "eglGetCurrentDisplay") &&
+      egl.Find(eglSurface, "eglGetCurrentSurface") && egl.Find(eglQueryString, "eglQueryString") &&
+      egl.Find(p.eglQuerySurface_, "eglQuerySurface")) {
+    p.display_ = eglDisplay();
+    p.surface_ = eglSurface(kEglDraw);
+    if (p.surface_ != nullptr &&
+        HasExtension(eglQueryString(p.display_, kEglExtensions), "EGL_EXT_buffer_age")) {
+      p.mode_ = Mode::SwapWithAge;
     }
-    dlclose(egl);
   }
 #else
   (void)window;

@@ -7,8 +7,14 @@
 
 namespace engine::desktop {
 
-SharedLibrary::SharedLibrary(const char* fileName) : fileName_(fileName) {
-  handle_ = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
+SharedLibrary::SharedLibrary(const char* fileName) : SharedLibrary(fileName, RTLD_LOCAL) {}
+
+SharedLibrary SharedLibrary::IfLoaded(const char* fileName) {
+  return SharedLibrary(fileName, RTLD_NOLOAD);
+}
+
+SharedLibrary::SharedLibrary(const char* fileName, int openFlags) : fileName_(fileName) {
+  handle_ = dlopen(fileName, RTLD_NOW | openFlags);
   if (handle_ == nullptr) {
     const char* why = dlerror();
     error_ = Format("{0} cannot be loaded ({1})", fileName_, why ? why : "no reason given");

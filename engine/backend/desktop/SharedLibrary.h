@@ -12,6 +12,8 @@ class SharedLibrary final {
   // Opens the library by its file name (found as the dynamic loader finds any); it stays open
   // for the rest of the process, as libraries with threads and global state must.
   explicit SharedLibrary(const char* fileName);
+  // The library if the process has loaded it already (another library did), without loading it.
+  static SharedLibrary IfLoaded(const char* fileName);
 
   bool loaded() const { return handle_ != nullptr; }
   // Why the library or one of its functions could not be found; empty while all went well.
@@ -26,6 +28,7 @@ class SharedLibrary final {
   }
 
  private:
+  SharedLibrary(const char* fileName, int openFlags);
   void* Symbol(const char* name);
 
   std::string fileName_;
