@@ -254,11 +254,11 @@ struct GlRenderer::Impl {
     Color clearColor;
     int width = 0, height = 0;
     GLint framebuffer = -1;
-    std::uint64_t contentChanges = 0;
   };
   LastFrame last;
-  // Counts every change of pixels in a GL texture the quads sample (uploads, pages started over).
-  std::uint64_t contentChanges = 0;
+  // The GL textures whose pixels changed since the last frame was drawn (uploads, pages started
+  // over): a quad that samples one may draw differently where it did not move.
+  std::vector<GLuint> changedTextures;
   // The pixels each quad of the frame covers, a pixel more on each side for rounding.
   std::vector<PixelRect> quadBounds;
   // What the target holds when the next frame begins (see SetTargetAge).
@@ -274,7 +274,7 @@ struct GlRenderer::Impl {
   Below below;
   GLint addUniform = -1;
   // What each recent frame changed against the one before it, newest last; `whole` when that
-  // is not known (another size, camera or target; new pixels in a texture).
+  // is not known (another size, camera or target).
   struct Changes {
     bool whole = true;
     std::vector<PixelRect> blocks;
@@ -329,19 +329,25 @@ struct GlRenderer::Impl {
     return c && c->a < 255 && CoversTarget(q, vp, width, height);
   }
 
-  // Whether this frame is drawn into the same target as the previous one, with the same camera
-  // and from textures whose pixels have not changed since: then equal quads give equal pixels.
+  // Whether this frame is drawn into the same target as the previous one, with the same camera:
+  // then equal quads from unchanged textures give equal pixels.
   bool SameSetupAsLastFrame(const Mat4& vp, const Color& clear, int width, int height,
                             GLint framebuffer) const {
     return width == last.width && height == last.height && framebuffer == last.framebuffer &&
-           clear == last.clearColor && contentChanges == last.contentChanges &&
-           std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) == 0;
+           clear == last.clearColor && std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) == 0;
+  }
+
+  void MarkChanged(GLuint texture) {
+    if (std::find(changedTextures.begin(), changedTextures.end(), texture) == changedTextures.end())
+      changedTextures.push_back(texture);
   }
 
   // Whether quad `before` of the previous frame and quad `now` of this one draw the same.
   bool SameQuad(std::size_t before, std::size_t now) const {
     return last.quadTextures[before] == quadTextures[now] &&
-           std::memcmp(&last.vertices[before * 4], &vertices[now * 4], 4 * sizeof(Vertex)) == 0;
+           std::memcmp(&last.vertices[before * 4], &vertices[now * 4], 4 * sizeof(Vertex)) == 0 &&
+           std::find(changedTextures.begin(), changedTextures.end(), quadTextures[now]) ==
+               changedTextures.end();
   }
 
   // How many first quads this frame shares with the previous one (of the same setup).
@@ -678,7 +684,7 @@ struct GlRenderer::Impl {
   int atlasMaxSide() const { return (pageSize - kWhiteBlock) / 2 - 2 * kAtlasPadding; }
 
   void ResetPacker(Page& p) {
-    ++contentChanges;
+    MarkChanged(p.texture);
     p.nodes.assign(static_cast<std::size_t>(pageSize), stbrp_node{});
     stbrp_init_target(&p.packer, pageSize, pageSize, p.nodes.data(),
                       static_cast<int>(p.nodes.size()));
@@ -726,8 +732,9 @@ struct GlRenderer::Impl {
   void Upload(Entry& e, const Texture& t) {
     // A picture's first pixels in a fresh atlas slot change nothing any quad drew before. Any
     // other upload may: new pixels where an earlier frame sampled, or a new texture of its own
-    // under the name of one deleted.
-    if (e.page < 0 || e.uploadedVersion != 0) ++contentChanges;
+    // under the name of one deleted. Only the quads that sample that texture are affected.
+    if (e.page < 0 || e.uploadedVersion != 0)
+      MarkChanged(e.page < 0 ? e.own : pages[static_cast<std::size_t>(e.page)]->texture);
     const std::vector<Color32>& source = t.GetPixels();
     e.opaque = std::all_of(source.begin(), source.end(), [](Color32 c) { return c.a == 255; });
     e.flat = !source.empty() && std::all_of(source.begin(), source.end(), [&](Color32 c) {
@@ -1132,7 +1139,7 @@ void GlRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   m.last.width = widthPx;
   m.last.height = heightPx;
   m.last.framebuffer = framebuffer;
-  m.last.contentChanges = m.contentChanges;
+  m.changedTextures.clear();
 
   m.stats.atlasPages = static_cast<int>(m.pages.size());
   for (const auto& [id, e] : m.entries) {

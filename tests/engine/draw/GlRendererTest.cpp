@@ -42,6 +42,8 @@ class GlRendererTest : public ::testing::Test {
     std::string error;
     window = drawtest::SharedWindow(&error);
     ASSERT_NE(window, nullptr) << "no GL context: " << error;
+    // The window is shared: a test that repaints over its last frame says so itself.
+    window->renderer().SetTargetAge(0);
     // One world unit per pixel, origin at the bottom-left pixel corner.
     list.camera.position = {kWidth / 2.0f, kHeight / 2.0f};
     list.camera.orthographicSize = kHeight / 2.0f;
@@ -301,8 +303,7 @@ TEST_F(GlRendererTest, RepaintsWhatChangedOverTheLastFrameWithTheSamePixels) {
   EXPECT_EQ(Stats().repaintedShare, 0.0f);
   EXPECT_TRUE(renderer.lastFrameDamage().empty());
 
-  // Drawn whole: a target of unknown age or older than what is remembered, new pixels in a
-  // texture, another camera.
+  // Drawn whole: a target of unknown age or older than what is remembered, another camera.
   auto wholeAfter = [&](const char* what, int age, const std::function<void()>& change) {
     change();
     renderer.SetTargetAge(age);
@@ -311,15 +312,63 @@ TEST_F(GlRendererTest, RepaintsWhatChangedOverTheLastFrameWithTheSamePixels) {
   };
   wholeAfter("unknown age", 0, [] {});
   wholeAfter("older than remembered", 9, [] {});
-  wholeAfter("new pixels", 1, [&] {
-    chip->SetPixels(std::vector<Color32>(4, kRed));
-    chip->Apply();
-    card->SetPixels(std::vector<Color32>(16, kGreen));
-    card->Apply();
-  });
-  EXPECT_TRUE(Near(At(100, 40), kGreen));
   wholeAfter("camera moved", 1, [&] { list.camera.position.x += 10; });
-  EXPECT_TRUE(Near(At(90, 40), kGreen));
+  EXPECT_TRUE(Near(At(90, 40), kBlue));
+}
+
+TEST_F(GlRendererTest, NewPixelsInATextureRepaintTheQuadsThatSampleIt) {
+  // Two-coloured pictures, so that none is drawn as a plain colour: what changes is in the
+  // texture, not in the quads.
+  auto halves = [](int w, int h, Color32 left, Color32 right) {
+    std::vector<Color32> px(static_cast<std::size_t>(w * h));
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      px[i] = static_cast<int>(i) % w < w / 2 ? left : right;
+    }
+    return px;
+  };
+  auto picture = [&](int w, int h, Color32 left, Color32 right, bool atlas) {
+    auto t = std::make_shared<Texture>(w, h, halves(w, h, left, right));
+    t->SetAtlasAllowed(atlas);
+    return t;
+  };
+  auto board = picture(8, 8, {200, 150, 100}, {100, 150, 200}, false);
+  auto card = picture(4, 4, kBlue, kWhite, false);
+  auto chip = picture(4, 4, kRed, kGreen, true);
+  auto label = picture(4, 4, kBlack, kWhite, true);  // on the chip's atlas page
+  list.camera.clearColor = Color(0.1f, 0.2f, 0.3f);
+  list.AddQuad(QuadOver(board, {10, 10, 140, 100}), 0, 0);
+  list.AddQuad(QuadOver(chip, {20, 20, 30, 30}), 0, 1);
+  list.AddQuad(QuadOver(label, {100, 70, 30, 20}), 0, 2);
+  list.AddQuad(QuadOver(card, {90, 30, 20, 20}), 0, 3);
+  GlRenderer& renderer = window->renderer();
+  Render();
+  struct Case {
+    const char* what;
+    std::shared_ptr<Texture> changed;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"a texture of its own: its quad", card, false},
+      {"a picture in an atlas page: the quads of that page", chip, false},
+      {"the board under all of them", board, true},
+  };
+  for (const Case& c : cases) {
+    const int w = c.changed->width(), h = c.changed->height();
+    c.changed->SetPixels(halves(w, h, kGreen, kBlack));
+    c.changed->Apply();
+    renderer.SetTargetAge(1);
+    std::vector<Color32> repainted = Render();
+    if (c.whole) {
+      EXPECT_EQ(Stats().repaintedShare, 1.0f) << c.what;
+    } else {
+      EXPECT_GT(Stats().repaintedShare, 0.0f) << c.what;
+      EXPECT_LT(Stats().repaintedShare, 0.3f) << c.what;
+    }
+    renderer.SetTargetAge(0);
+    EXPECT_TRUE(Render() == repainted) << c.what;
+  }
+  EXPECT_TRUE(Near(At(92, 40), kGreen));
+  EXPECT_TRUE(Near(At(108, 40), kBlack));
 }
 
 TEST_F(GlRendererTest, AtlasNeighboursDoNotBleedIntoEachOther) {
