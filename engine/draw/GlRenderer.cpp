@@ -213,13 +213,24 @@ struct GlRenderer::Impl {
   struct Batch {
     GLuint texture;
     bool blend;
+    bool plain;  // every vertex white: drawn by the program that only samples
     int firstVertex;
     int quads;
   };
 
-  GLuint program = 0;
-  GLint viewProjectionUniform = -1;
-  GLint textureUniform = -1;
+  // A linked program and where its uniforms are.
+  struct Program {
+    GLuint id = 0;
+    GLint viewProjection = -1, add = -1;
+    Mat4 matrix;  // the view-projection it was last given
+    bool matrixGiven = false;
+  };
+  // Texture times vertex colour, plus uAdd; and the texture alone, for quads drawn untinted
+  // (most of a scene). A software rasteriser shades the second for much less: it has no colour
+  // to interpolate and multiply for each pixel.
+  Program tinted, plain;
+  const Program* inUse = nullptr;
+  Mat4 matrix;  // the view-projection of the draws that follow
   GLuint vertexBuffer = 0, indexBuffer = 0;
   bool desktopGlsl = false;
   int pageSize = kPreferredPageSize;
@@ -272,7 +283,6 @@ struct GlRenderer::Impl {
     bool unavailable = false;  // the GPU cannot draw into a texture
   };
   Below below;
-  GLint addUniform = -1;
   // What each recent frame changed against the one before it, newest last; `whole` when that
   // is not known (another size, camera or target).
   struct Changes {
@@ -294,7 +304,8 @@ struct GlRenderer::Impl {
     for (auto& p : pages) glDeleteTextures(1, &p->texture);
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
-    if (program) glDeleteProgram(program);
+    if (tinted.id) glDeleteProgram(tinted.id);
+    if (plain.id) glDeleteProgram(plain.id);
     if (underlay.texture) glDeleteTextures(1, &underlay.texture);
     if (below.framebuffer) glDeleteFramebuffers(1, &below.framebuffer);
     if (below.texture) glDeleteTextures(1, &below.texture);
@@ -506,11 +517,25 @@ struct GlRenderer::Impl {
       int first = b.firstVertex / 4;
       int begin = std::max(from, first), end = std::min(to, first + b.quads);
       if (begin >= end) continue;
-      DrawRun(b.texture, b.blend, begin * 4, end - begin, blending);
+      DrawRun(b.texture, b.blend, b.plain, begin * 4, end - begin, blending);
     }
   }
 
-  void DrawRun(GLuint texture, bool blend, int firstVertex, int quads, bool& blending) {
+  void Use(Program& p) {
+    if (inUse != &p) {
+      glUseProgram(p.id);
+      inUse = &p;
+    }
+    if (!p.matrixGiven || std::memcmp(p.matrix.m, matrix.m, sizeof matrix.m) != 0) {
+      glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, matrix.m);
+      p.matrix = matrix;
+      p.matrixGiven = true;
+    }
+  }
+
+  void DrawRun(GLuint texture, bool blend, bool plainRun, int firstVertex, int quads,
+               bool& blending) {
+    Use(plainRun ? plain : tinted);
     auto offset = static_cast<std::uintptr_t>(firstVertex) * sizeof(Vertex);
     auto at = [offset](std::size_t field) { return reinterpret_cast<const void*>(offset + field); };
     glVertexAttribPointer(shaders::kPositionLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -628,8 +653,8 @@ struct GlRenderer::Impl {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     bool blending = true;
     glEnable(GL_BLEND);
-    glUseProgram(program);
-    glUniform1i(textureUniform, 0);
+    inUse = nullptr;
+    tinted.matrixGiven = plain.matrixGiven = false;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
@@ -640,7 +665,7 @@ struct GlRenderer::Impl {
     glEnableVertexAttribArray(shaders::kPositionLocation);
     glEnableVertexAttribArray(shaders::kUvLocation);
     glEnableVertexAttribArray(shaders::kColorLocation);
-    glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, vp.m);
+    matrix = vp;
     if (p.fold) {
       glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
       if (p.belowPartial) {
@@ -650,18 +675,19 @@ struct GlRenderer::Impl {
         DrawQuads(p.firstShown, top, blending);
       }
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
-      glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, identity.m);
-      glUniform4f(addUniform, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
-      DrawRun(below.texture, false, screenVertex + 4, 1, blending);
-      glUniform4f(addUniform, 0, 0, 0, 0);
+      matrix = identity;
+      Use(tinted);
+      glUniform4f(tinted.add, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
+      DrawRun(below.texture, false, false, screenVertex + 4, 1, blending);
+      glUniform4f(tinted.add, 0, 0, 0, 0);
     } else if (p.partial) {
       // Over what the target still shows.
       Repaint(p.repaint, p.cover < 0, p.firstShown, p.quads, blending);
     } else {
       if (p.underlaid > 0) {
-        glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, identity.m);
-        DrawRun(underlay.texture, false, screenVertex, 1, blending);
-        glUniformMatrix4fv(viewProjectionUniform, 1, GL_FALSE, vp.m);
+        matrix = identity;
+        DrawRun(underlay.texture, false, true, screenVertex, 1, blending);
+        matrix = vp;
         stats.underlaidQuads = p.underlaid;
       }
       int from = std::max(p.underlaid, p.firstShown);
@@ -902,9 +928,12 @@ struct GlRenderer::Impl {
   }
 
   void Emit(GLuint texture, bool blend, const Vertex (&quad)[4]) {
+    const bool white = std::all_of(quad, quad + 4, [](const Vertex& v) {
+      return v.r == 255 && v.g == 255 && v.b == 255 && v.a == 255;
+    });
     if (batches.empty() || batches.back().texture != texture || batches.back().blend != blend ||
-        batches.back().quads >= kMaxQuadsPerBatch) {
-      batches.push_back({texture, blend, static_cast<int>(vertices.size()), 0});
+        batches.back().plain != white || batches.back().quads >= kMaxQuadsPerBatch) {
+      batches.push_back({texture, blend, white, static_cast<int>(vertices.size()), 0});
     }
     vertices.insert(vertices.end(), quad, quad + 4);
     quadTextures.push_back(texture);
@@ -1036,19 +1065,27 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& m = *r->impl_;
   std::string esLog, desktopLog;
-  m.program = Link(shaders::kVertex, shaders::kFragment, &esLog);
-  if (!m.program) {
-    m.program =
-        Link(ToDesktopGlsl(shaders::kVertex), ToDesktopGlsl(shaders::kFragment), &desktopLog);
-    m.desktopGlsl = m.program != 0;
+  // GLSL ES where the context takes it, else the same shaders as desktop GLSL.
+  auto link = [&](const char* fragment, std::string* log) {
+    return m.desktopGlsl ? Link(ToDesktopGlsl(shaders::kVertex), ToDesktopGlsl(fragment), log)
+                         : Link(shaders::kVertex, fragment, log);
+  };
+  m.tinted.id = link(shaders::kFragment, &esLog);
+  if (!m.tinted.id) {
+    m.desktopGlsl = true;
+    m.tinted.id = link(shaders::kFragment, &desktopLog);
   }
-  if (!m.program) {
+  if (m.tinted.id) m.plain.id = link(shaders::kPlainFragment, m.desktopGlsl ? &desktopLog : &esLog);
+  if (!m.tinted.id || !m.plain.id) {
     if (error) *error = Format("cannot build the shaders: {0} {1}", esLog, desktopLog);
     return nullptr;
   }
-  m.viewProjectionUniform = glGetUniformLocation(m.program, "uViewProjection");
-  m.addUniform = glGetUniformLocation(m.program, "uAdd");
-  m.textureUniform = glGetUniformLocation(m.program, "uTexture");
+  for (Impl::Program* p : {&m.tinted, &m.plain}) {
+    p->viewProjection = glGetUniformLocation(p->id, "uViewProjection");
+    p->add = glGetUniformLocation(p->id, "uAdd");
+    glUseProgram(p->id);
+    glUniform1i(glGetUniformLocation(p->id, "uTexture"), 0);
+  }
 
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

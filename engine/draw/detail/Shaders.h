@@ -1,5 +1,6 @@
 // The renderer's shaders, in GLSL ES 1.00 within WebGL 1's limits (the tests check them with
-// glslangValidator). One program draws everything: texture times a premultiplied vertex colour.
+// glslangValidator). Texture times a premultiplied vertex colour, and the texture alone for
+// quads drawn untinted.
 #pragma once
 
 namespace engine::shaders {
@@ -27,15 +28,18 @@ void main() {
 )";
 
 // Texture coordinates into a 2048-pixel atlas need more than mediump's 10 bits, so the fragment
-// shader asks for highp where the device has it.
-inline constexpr const char* kFragment = R"(#version 100
-#ifdef GL_ES
-#ifdef GL_FRAGMENT_PRECISION_HIGH
-precision highp float;
-#else
-precision mediump float;
-#endif
-#endif
+// shaders ask for highp where the device has it.
+#define PAIRS_FRAGMENT_PRECISION        \
+  "#version 100\n"                      \
+  "#ifdef GL_ES\n"                      \
+  "#ifdef GL_FRAGMENT_PRECISION_HIGH\n" \
+  "precision highp float;\n"            \
+  "#else\n"                             \
+  "precision mediump float;\n"          \
+  "#endif\n"                            \
+  "#endif\n"
+
+inline constexpr const char* kFragment = PAIRS_FRAGMENT_PRECISION R"(
 uniform sampler2D uTexture;
 uniform vec4 uAdd;  // 0 but while a fade is applied in a copy
 varying vec2 vUv;
@@ -44,5 +48,15 @@ void main() {
   gl_FragColor = texture2D(uTexture, vUv) * vColor + uAdd;
 }
 )";
+
+inline constexpr const char* kPlainFragment = PAIRS_FRAGMENT_PRECISION R"(
+uniform sampler2D uTexture;
+varying vec2 vUv;
+void main() {
+  gl_FragColor = texture2D(uTexture, vUv);
+}
+)";
+
+#undef PAIRS_FRAGMENT_PRECISION
 
 }  // namespace engine::shaders
