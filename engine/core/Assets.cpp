@@ -188,7 +188,8 @@ struct AheadJob {
 // Walks `content` for the files it names (see LoadAheadNamedIn), registers a load of each not
 // loaded already (`loaded`: the cache's keys when the walk began) in the store, then runs the
 // loads on a few threads, this one included.
-void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_index>> types,
+void WalkAndLoad(std::shared_ptr<const Json> content,
+                 std::vector<std::pair<std::string, std::type_index>> types,
                  std::map<std::type_index, AssetStore::Loader> loaders,
                  std::set<std::string> loaded) {
   Store& s = S();
@@ -212,7 +213,7 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
   // that no nesting of the content can exhaust the stack.
   std::set<std::string> read;
   std::vector<std::unique_ptr<Json>> files;
-  std::vector<const Json*> todo{&content};
+  std::vector<const Json*> todo{content.get()};
   while (!todo.empty()) {
     const Json* j = todo.back();
     todo.pop_back();
@@ -254,7 +255,7 @@ void WalkAndLoad(Json content, std::vector<std::pair<std::string, std::type_inde
 }  // namespace
 #endif
 
-void AssetStore::LoadAheadNamedIn(const Json& content) {
+void AssetStore::LoadAheadNamedIn(std::shared_ptr<const Json> content) {
 #ifdef PAIRS_LOADS_AHEAD
   Store& s = S();
   if (s.aheadTypes.empty()) return;
@@ -266,7 +267,7 @@ void AssetStore::LoadAheadNamedIn(const Json& content) {
   std::set<std::string> loaded;
   for (const auto& [key, asset] : s.cache) loaded.insert(key);
   // Even reading the files the content names takes a while: all of it happens on a thread.
-  s.walkers.push_back(std::async(std::launch::async, WalkAndLoad, content, s.aheadTypes,
+  s.walkers.push_back(std::async(std::launch::async, WalkAndLoad, std::move(content), s.aheadTypes,
                                  std::move(loaders), std::move(loaded)));
 #else
   (void)content;

@@ -86,7 +86,7 @@ class AssetStore final {
   // whose extension a type may be loaded ahead for; a later Load of one takes its result, or
   // waits for it. Files loaded or started already are left alone. (Where there are no threads,
   // as in a browser build without them, nothing starts.)
-  static void LoadAheadNamedIn(const Json& content);
+  static void LoadAheadNamedIn(std::shared_ptr<const Json> content);
   // Waits for what was started ahead and has not been loaded, and forgets it.
   static void DropLoadedAhead();
   // Waits until everything started ahead is loaded (and waiting for Load).

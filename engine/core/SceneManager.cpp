@@ -56,7 +56,7 @@ void SceneManager::Request(std::string name, std::shared_ptr<SceneLoadOperation>
   std::string text;
   auto file = std::make_shared<Json>();
   if (AssetStore::ReadText(FilePath(name), text, nullptr) && ParseJson(text, *file, nullptr)) {
-    AssetStore::LoadAheadNamedIn(*file);
+    AssetStore::LoadAheadNamedIn(file);
   } else {
     file.reset();
   }

@@ -348,17 +348,19 @@ struct GlRenderer::Impl {
            clear == last.clearColor && std::memcmp(vp.m, last.viewProjection.m, sizeof vp.m) == 0;
   }
 
+  bool Changed(GLuint texture) const {
+    return std::find(changedTextures.begin(), changedTextures.end(), texture) !=
+           changedTextures.end();
+  }
   void MarkChanged(GLuint texture) {
-    if (std::find(changedTextures.begin(), changedTextures.end(), texture) == changedTextures.end())
-      changedTextures.push_back(texture);
+    if (!Changed(texture)) changedTextures.push_back(texture);
   }
 
   // Whether quad `before` of the previous frame and quad `now` of this one draw the same.
   bool SameQuad(std::size_t before, std::size_t now) const {
     return last.quadTextures[before] == quadTextures[now] &&
            std::memcmp(&last.vertices[before * 4], &vertices[now * 4], 4 * sizeof(Vertex)) == 0 &&
-           std::find(changedTextures.begin(), changedTextures.end(), quadTextures[now]) ==
-               changedTextures.end();
+           !Changed(quadTextures[now]);
   }
 
   // How many first quads this frame shares with the previous one (of the same setup).
