@@ -4,15 +4,18 @@
 // Only <GLES2/gl2.h> and what WebGL 1 allows: GLSL #version 100, attribute locations bound
 // before linking, no vertex array objects, 16-bit indices, internal format == format, textures
 // of any size with CLAMP_TO_EDGE and no mipmaps. Pixels go to the GPU with premultiplied alpha,
-// so linear filtering never darkens the edges of transparent pictures.
+// so linear filtering never darkens the edges of transparent pictures. One entry point of
+// GL ES 3.0 is used where the platform finds it for a context that has it (see Render).
 #include "engine/draw/GlRenderer.h"
 
 #include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
 #include <stb/stb_rect_pack.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <optional>
@@ -45,6 +48,35 @@ constexpr std::size_t kMaxRepaintBlocks = 6;
 // Past this many changed quads, or this share of the target, the frame is drawn whole.
 constexpr std::size_t kMaxChangedQuads = 64;
 constexpr float kWholeRepaintShare = 0.6f;
+
+// GL ES 3.0's copy between framebuffers, and the binding it reads from.
+using BlitFramebufferFn = void(GL_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint,
+                                             GLbitfield, GLenum);
+constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER
+
+// The same blocks on a target of this height turned upside down.
+std::vector<PixelRect> UpsideDown(std::vector<PixelRect> blocks, int height) {
+  for (PixelRect& r : blocks) r.y = height - r.y - r.height;
+  return blocks;
+}
+
+// Whether the current context is OpenGL ES 3.0 or later ("OpenGL ES 3.2 Mesa ...").
+bool IsEs3OrLater() {
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const std::string es = "OpenGL ES ";
+  if (version == nullptr || std::strncmp(version, es.c_str(), es.size()) != 0) return false;
+  return std::atoi(version + es.size()) >= 3;
+}
+
+bool HasGlExtension(const char* name) {
+  const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (list == nullptr) return false;
+  const std::size_t n = std::strlen(name);
+  for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + n, name)) {
+    if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+  }
+  return false;
+}
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
   int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -225,14 +257,19 @@ struct GlRenderer::Impl {
     Mat4 matrix;  // the view-projection it was last given
     bool matrixGiven = false;
   };
-  // Texture times vertex colour, plus uAdd; and the texture alone, for quads drawn untinted
-  // (most of a scene). A software rasteriser shades the second for much less: it has no colour
-  // to interpolate and multiply for each pixel.
-  Program tinted, plain;
+  // Texture times vertex colour, plus uAdd; the texture alone, for quads drawn untinted (most of
+  // a scene); and the vertex colour alone, for a fade blended over a copied picture. A software
+  // rasteriser shades the second and the third for much less: no colour to interpolate and
+  // multiply, or no texture to sample, for each pixel.
+  Program tinted, plain, solid;
   const Program* inUse = nullptr;
   Mat4 matrix;  // the view-projection of the draws that follow
   GLuint vertexBuffer = 0, indexBuffer = 0;
   bool desktopGlsl = false;
+  // The platform's copy between framebuffers (GL ES 3.0); null where there is none (ES 2.0,
+  // WebGL 1).
+  BlitFramebufferFn blitFramebuffer = nullptr;
+  bool bgraTextures = false;  // textures may be given in the BGRA layout (EXT extension)
   int pageSize = kPreferredPageSize;
   int maxTextureSize = kPreferredPageSize;
 
@@ -306,6 +343,7 @@ struct GlRenderer::Impl {
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
     if (tinted.id) glDeleteProgram(tinted.id);
     if (plain.id) glDeleteProgram(plain.id);
+    if (solid.id) glDeleteProgram(solid.id);
     if (underlay.texture) glDeleteTextures(1, &underlay.texture);
     if (below.framebuffer) glDeleteFramebuffers(1, &below.framebuffer);
     if (below.texture) glDeleteTextures(1, &below.texture);
@@ -323,13 +361,20 @@ struct GlRenderer::Impl {
     } else {
       glBindTexture(GL_TEXTURE_2D, below.texture);
     }
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     below.width = width;
     below.height = height;
     below.current = false;
     glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, below.texture, 0);
-    below.unavailable = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
+    // Copied to a window, the picture is a plain copy of rows where its layout is the window's:
+    // BGRA on the desktop's drivers. RGBA where that cannot be drawn into.
+    for (GLenum format : {bgraTextures && blitFramebuffer ? GL_BGRA_EXT : GL_RGBA, GL_RGBA}) {
+      glBindTexture(GL_TEXTURE_2D, below.texture);
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                   GL_UNSIGNED_BYTE, nullptr);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, below.texture, 0);
+      below.unavailable = glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE;
+      if (!below.unavailable) break;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     return !below.unavailable;
   }
@@ -519,7 +564,7 @@ struct GlRenderer::Impl {
       int first = b.firstVertex / 4;
       int begin = std::max(from, first), end = std::min(to, first + b.quads);
       if (begin >= end) continue;
-      DrawRun(b.texture, b.blend, b.plain, begin * 4, end - begin, blending);
+      DrawRun(b.plain ? plain : tinted, b.texture, b.blend, begin * 4, end - begin, blending);
     }
   }
 
@@ -535,9 +580,9 @@ struct GlRenderer::Impl {
     }
   }
 
-  void DrawRun(GLuint texture, bool blend, bool plainRun, int firstVertex, int quads,
+  void DrawRun(Program& program, GLuint texture, bool blend, int firstVertex, int quads,
                bool& blending) {
-    Use(plainRun ? plain : tinted);
+    Use(program);
     auto offset = static_cast<std::uintptr_t>(firstVertex) * sizeof(Vertex);
     auto at = [offset](std::size_t field) { return reinterpret_cast<const void*>(offset + field); };
     glVertexAttribPointer(shaders::kPositionLocation, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
@@ -651,6 +696,11 @@ struct GlRenderer::Impl {
       v.r = v.g = v.b = v.a = through;
       vertices.push_back(v);
     }
+    // Or the fade alone, blended over that picture copied as it is.
+    for (Vertex v : screen) {
+      v.r = fade.r, v.g = fade.g, v.b = fade.b, v.a = fade.a;
+      vertices.push_back(v);
+    }
 
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     bool blending = true;
@@ -669,26 +719,40 @@ struct GlRenderer::Impl {
     glEnableVertexAttribArray(shaders::kColorLocation);
     matrix = vp;
     if (p.fold) {
+      // Where the platform copies between framebuffers, the picture is kept upside down and
+      // copied with the fade blended over it after: Mesa stores a window's rows top first and a
+      // texture's bottom first, so the copy that turns the picture over is one of whole rows,
+      // which a software rasteriser does in a fraction of the time of a pass that samples it.
+      const bool copyRows = blitFramebuffer != nullptr;
       glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
+      if (copyRows) matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, -1, 1}) * vp;
       if (p.belowPartial) {
-        Repaint(p.belowRepaint, p.cover < 0, p.firstShown, top, blending);
+        Repaint(copyRows ? UpsideDown(p.belowRepaint, height) : p.belowRepaint, p.cover < 0,
+                p.firstShown, top, blending);
       } else {
         if (p.cover < 0) glClear(GL_COLOR_BUFFER_BIT);
         DrawQuads(p.firstShown, top, blending);
       }
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
       matrix = identity;
-      Use(tinted);
-      glUniform4f(tinted.add, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
-      DrawRun(below.texture, false, false, screenVertex + 4, 1, blending);
-      glUniform4f(tinted.add, 0, 0, 0, 0);
+      if (copyRows) {
+        glBindFramebuffer(kReadFramebuffer, below.framebuffer);
+        blitFramebuffer(0, height, width, 0, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+        DrawRun(solid, 0, true, screenVertex + 8, 1, blending);
+      } else {
+        Use(tinted);
+        glUniform4f(tinted.add, fade.r / 255.0f, fade.g / 255.0f, fade.b / 255.0f, fade.a / 255.0f);
+        DrawRun(tinted, below.texture, false, screenVertex + 4, 1, blending);
+        glUniform4f(tinted.add, 0, 0, 0, 0);
+      }
     } else if (p.partial) {
       // Over what the target still shows.
       Repaint(p.repaint, p.cover < 0, p.firstShown, p.quads, blending);
     } else {
       if (p.underlaid > 0) {
         matrix = identity;
-        DrawRun(underlay.texture, false, true, screenVertex, 1, blending);
+        DrawRun(plain, underlay.texture, false, screenVertex, 1, blending);
         matrix = vp;
         stats.underlaidQuads = p.underlaid;
       }
@@ -1063,7 +1127,7 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
+std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error, GlProcAddress procAddress) {
   std::unique_ptr<GlRenderer> r(new GlRenderer());
   Impl& m = *r->impl_;
   std::string esLog, desktopLog;
@@ -1077,17 +1141,23 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error) {
     m.desktopGlsl = true;
     m.tinted.id = link(shaders::kFragment, &desktopLog);
   }
-  if (m.tinted.id) m.plain.id = link(shaders::kPlainFragment, m.desktopGlsl ? &desktopLog : &esLog);
-  if (!m.tinted.id || !m.plain.id) {
+  std::string* log = m.desktopGlsl ? &desktopLog : &esLog;
+  if (m.tinted.id) m.plain.id = link(shaders::kPlainFragment, log);
+  if (m.plain.id) m.solid.id = link(shaders::kSolidFragment, log);
+  if (!m.tinted.id || !m.plain.id || !m.solid.id) {
     if (error) *error = Format("cannot build the shaders: {0} {1}", esLog, desktopLog);
     return nullptr;
   }
-  for (Impl::Program* p : {&m.tinted, &m.plain}) {
+  for (Impl::Program* p : {&m.tinted, &m.plain, &m.solid}) {
     p->viewProjection = glGetUniformLocation(p->id, "uViewProjection");
     p->add = glGetUniformLocation(p->id, "uAdd");
     glUseProgram(p->id);
     glUniform1i(glGetUniformLocation(p->id, "uTexture"), 0);
   }
+
+  if (procAddress != nullptr && IsEs3OrLater())
+    m.blitFramebuffer = reinterpret_cast<BlitFramebufferFn>(procAddress("glBlitFramebuffer"));
+  m.bgraTextures = HasGlExtension("GL_EXT_texture_format_BGRA8888");
 
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -1208,5 +1278,6 @@ const RenderStats& GlRenderer::lastFrameStats() const { return impl_->stats; }
 int GlRenderer::atlasPageSize() const { return impl_->pageSize; }
 int GlRenderer::atlasMaxTextureSide() const { return impl_->atlasMaxSide(); }
 bool GlRenderer::usesDesktopGlsl() const { return impl_->desktopGlsl; }
+bool GlRenderer::copiesBetweenFramebuffers() const { return impl_->blitFramebuffer != nullptr; }
 
 }  // namespace engine

@@ -11,12 +11,17 @@
 
 namespace engine {
 
+// Finds a GL entry point of the current context by name (the platform's GetProcAddress).
+using GlProcAddress = void* (*)(const char* name);
+
 class GlRenderer final : public Renderer {
  public:
   // Needs the GL context current on this thread. Compiles the shaders as GLSL ES 1.00 and, for
   // a desktop GL 2.1 context that refuses that, as GLSL 1.20. Null with a reason when neither
-  // works.
-  static std::unique_ptr<GlRenderer> Create(std::string* error = nullptr);
+  // works. With `procAddress`, a context of GL ES 3.0 or later also copies between
+  // framebuffers, which draws a fade for less (see copiesBetweenFramebuffers).
+  static std::unique_ptr<GlRenderer> Create(std::string* error = nullptr,
+                                            GlProcAddress procAddress = nullptr);
   // Deletes the GL objects; the context must still be current.
   ~GlRenderer() override;
 
@@ -37,6 +42,9 @@ class GlRenderer final : public Renderer {
   int atlasMaxTextureSide() const;
   // Whether the shaders were built as desktop GLSL 1.20 instead of GLSL ES 1.00.
   bool usesDesktopGlsl() const;
+  // Whether a fade over the whole target is blended over a copy of the picture under it (GL ES
+  // 3.0's copy between framebuffers) rather than applied in a pass that samples that picture.
+  bool copiesBetweenFramebuffers() const;
 
  private:
   GlRenderer();

@@ -231,7 +231,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Create(const Options& options, std
       Format("{0} ({1})", version ? version : "?", rendererName ? rendererName : "?");
 
   std::string rendererError;
-  w->renderer_ = GlRenderer::Create(&rendererError);
+  w->renderer_ = GlRenderer::Create(&rendererError, SDL_GL_GetProcAddress);
   if (!w->renderer_) {
     SetError(error, Format("cannot draw with {0}: {1}", w->glDescription_, rendererError));
     return nullptr;

@@ -1,6 +1,6 @@
 // The renderer's shaders, in GLSL ES 1.00 within WebGL 1's limits (the tests check them with
-// glslangValidator). Texture times a premultiplied vertex colour, and the texture alone for
-// quads drawn untinted.
+// glslangValidator). Texture times a premultiplied vertex colour, the texture alone for quads
+// drawn untinted, and the vertex colour alone for a quad of one colour.
 #pragma once
 
 namespace engine::shaders {
@@ -54,6 +54,13 @@ uniform sampler2D uTexture;
 varying vec2 vUv;
 void main() {
   gl_FragColor = texture2D(uTexture, vUv);
+}
+)";
+
+inline constexpr const char* kSolidFragment = PAIRS_FRAGMENT_PRECISION R"(
+varying vec4 vColor;
+void main() {
+  gl_FragColor = vColor;
 }
 )";
 

@@ -490,7 +490,14 @@ TEST_F(GlRendererTest, AFullScreenOpaqueQuadHidesWhatIsBeforeIt) {
 }
 
 TEST_F(GlRendererTest, AFadeOverTheWholeTargetIsAppliedWhileWhatIsUnderItIsCopied) {
-  GlRenderer& renderer = window->renderer();
+  // The window's renderer copies the picture under the fade between framebuffers and blends
+  // the fade over it; one made without the platform's entry points applies the fade in the
+  // copy, as WebGL 1 does.
+  ASSERT_TRUE(window->renderer().copiesBetweenFramebuffers()) << "the test window is GL ES 3";
+  std::string error;
+  std::unique_ptr<GlRenderer> es2 = GlRenderer::Create(&error);
+  ASSERT_NE(es2, nullptr) << error;
+  ASSERT_FALSE(es2->copiesBetweenFramebuffers());
   auto white = Solid(2, 2, kWhite);  // a one-colour picture, as a fader's sprite is
   struct Frame {
     float cardX;
@@ -504,27 +511,37 @@ TEST_F(GlRendererTest, AFadeOverTheWholeTargetIsAppliedWhileWhatIsUnderItIsCopie
       {60, 0.25f, true},  // only the fade changed
       {60, 0, false},     // the fade is over
   };
-  for (const Frame& f : frames) {
-    list.Clear();
-    list.camera.clearColor = Color::Black();
-    list.AddSolid({0, 0, kWidth, kHeight}, Translate(0, 0), Color(1, 0, 0), 0, 0);
-    list.AddSolid({f.cardX, 30, 20, 20}, Translate(0, 0), Color(0, 0, 1), 0, 1);
-    list.AddQuad(QuadOver(white, {-5, -5, kWidth + 10, kHeight + 10}, Color(0, 0, 0, f.fade)), 1,
-                 0);
-    renderer.SetTargetAge(1);
-    Render();
-    EXPECT_EQ(Stats().foldedQuads, f.folded ? 1 : 0) << f.fade;
-    const auto through = static_cast<std::uint8_t>(std::lround(255 * (1 - f.fade)));
-    EXPECT_TRUE(Near(At(f.cardX + 10, 40), {0, 0, through})) << f.fade;
-    EXPECT_TRUE(Near(At(f.cardX == 20 ? 100 : 30, 40), {through, 0, 0})) << f.fade;
-    EXPECT_TRUE(Near(At(140, 100), {through, 0, 0})) << f.fade;
+  for (GlRenderer* renderer : {&window->renderer(), es2.get()}) {
+    const bool copies = renderer->copiesBetweenFramebuffers();
+    auto render = [&] {
+      renderer->Draw(list, kWidth, kHeight);
+      EXPECT_EQ(renderer->lastFrameStats().glErrors, 0) << copies;
+      EXPECT_TRUE(renderer->ReadPixels(0, 0, kWidth, kHeight, pixels));
+    };
+    renderer->SetTargetAge(0);
+    for (const Frame& f : frames) {
+      list.Clear();
+      list.camera.clearColor = Color::Black();
+      list.AddSolid({0, 0, kWidth, kHeight}, Translate(0, 0), Color(1, 0, 0), 0, 0);
+      list.AddSolid({f.cardX, 30, 20, 20}, Translate(0, 0), Color(0, 0, 1), 0, 1);
+      list.AddQuad(QuadOver(white, {-5, -5, kWidth + 10, kHeight + 10}, Color(0, 0, 0, f.fade)), 1,
+                   0);
+      render();
+      renderer->SetTargetAge(1);
+      const RenderStats& stats = renderer->lastFrameStats();
+      EXPECT_EQ(stats.foldedQuads, f.folded ? 1 : 0) << copies << " " << f.fade;
+      const auto through = static_cast<std::uint8_t>(std::lround(255 * (1 - f.fade)));
+      EXPECT_TRUE(Near(At(f.cardX + 10, 40), {0, 0, through})) << copies << " " << f.fade;
+      EXPECT_TRUE(Near(At(f.cardX == 20 ? 100 : 30, 40), {through, 0, 0}))
+          << copies << " " << f.fade;
+      EXPECT_TRUE(Near(At(140, 100), {through, 0, 0})) << copies << " " << f.fade;
+    }
+    // The last fade's pixels came from the copy: the frame after it is drawn whole, then only
+    // what changes is.
+    EXPECT_EQ(renderer->lastFrameStats().repaintedShare, 1.0f) << copies;
+    render();
+    EXPECT_EQ(renderer->lastFrameStats().repaintedShare, 0.0f) << copies;
   }
-  // The last fade's pixels came from the copy: the frame after it is drawn whole, then only
-  // what changes is.
-  EXPECT_EQ(Stats().repaintedShare, 1.0f);
-  renderer.SetTargetAge(1);
-  Render();
-  EXPECT_EQ(Stats().repaintedShare, 0.0f);
 }
 
 TEST_F(GlRendererTest, CzechTextRendersEveryLetterWithItsMarks) {

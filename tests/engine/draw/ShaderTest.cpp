@@ -32,6 +32,7 @@ TEST(Shaders, PassWebGl1Limits) {
   EXPECT_EQ(Validate(dir, "sprite.vert", engine::shaders::kVertex, &log), 0) << log;
   EXPECT_EQ(Validate(dir, "sprite.frag", engine::shaders::kFragment, &log), 0) << log;
   EXPECT_EQ(Validate(dir, "plain.frag", engine::shaders::kPlainFragment, &log), 0) << log;
+  EXPECT_EQ(Validate(dir, "solid.frag", engine::shaders::kSolidFragment, &log), 0) << log;
   // The limits bite: a loop bounded by a uniform is refused.
   const char* uniformLoop =
       "#version 100\nprecision mediump float;\nuniform int n;\n"
