@@ -54,6 +54,14 @@ using BlitFramebufferFn = void(GL_APIENTRYP)(GLint, GLint, GLint, GLint, GLint, 
                                              GLbitfield, GLenum);
 constexpr GLenum kReadFramebuffer = 0x8CA8;  // GL_READ_FRAMEBUFFER
 
+// Whether the bound target has several samples a pixel: it cannot be copied from or to pixel for
+// pixel.
+bool TargetMultisampled() {
+  GLint sampleBuffers = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  return sampleBuffers > 0;
+}
+
 // The same blocks on a target of this height turned upside down.
 std::vector<PixelRect> UpsideDown(std::vector<PixelRect> blocks, int height) {
   for (PixelRect& r : blocks) r.y = height - r.y - r.height;
@@ -521,9 +529,8 @@ struct GlRenderer::Impl {
   // Copies what the target shows now into the underlay; false when the target cannot be read
   // that way (a multisampled one).
   bool KeepUnderlay(int width, int height) {
-    GLint sampleBuffers = 0, alphaBits = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
-    if (sampleBuffers > 0) return false;
+    if (TargetMultisampled()) return false;
+    GLint alphaBits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
     GLenum format = alphaBits > 0 ? GL_RGBA : GL_RGB;
     if (!underlay.texture) {
@@ -723,7 +730,7 @@ struct GlRenderer::Impl {
       // copied with the fade blended over it after: Mesa stores a window's rows top first and a
       // texture's bottom first, so the copy that turns the picture over is one of whole rows,
       // which a software rasteriser does in a fraction of the time of a pass that samples it.
-      const bool copyRows = blitFramebuffer != nullptr;
+      const bool copyRows = blitFramebuffer != nullptr && !TargetMultisampled();
       glBindFramebuffer(GL_FRAMEBUFFER, below.framebuffer);
       if (copyRows) matrix = Mat4::TRS({0, 0, 0}, Quat::Identity(), {1, -1, 1}) * vp;
       if (p.belowPartial) {

@@ -43,7 +43,8 @@ class GlRenderer final : public Renderer {
   // Whether the shaders were built as desktop GLSL 1.20 instead of GLSL ES 1.00.
   bool usesDesktopGlsl() const;
   // Whether a fade over the whole target is blended over a copy of the picture under it (GL ES
-  // 3.0's copy between framebuffers) rather than applied in a pass that samples that picture.
+  // 3.0's copy between framebuffers) rather than applied in a pass that samples that picture;
+  // a multisampled target always takes the pass.
   bool copiesBetweenFramebuffers() const;
 
  private:
