@@ -56,6 +56,11 @@ void InstallUserStores(engine::Engine& engine, const Tovana::Network::Deployment
   engine.AddSystem(engine::FramePhase::Services, [e, analytics] {
     if (&e->services().analytics() == analytics) analytics->Update();
   });
+  // And wakes a still screen when a batch is due.
+  engine.AddWakeQuery([e, analytics] {
+    return &e->services().analytics() == analytics ? analytics->SecondsUntilDue()
+                                                   : std::numeric_limits<double>::infinity();
+  });
 #else
   (void)engine;
   (void)d;

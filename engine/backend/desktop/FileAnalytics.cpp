@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/AtomicFile.h"
@@ -186,6 +187,12 @@ void FileAnalytics::Update() {
   request.headerName = "Content-Type";
   request.headerValue = "application/json";
   upload_ = services_.http().Post(std::move(request));
+}
+
+double FileAnalytics::SecondsUntilDue() const {
+  if (options_.collectorUrl.empty() || outbox_.empty() || upload_)
+    return std::numeric_limits<double>::infinity();
+  return std::max(0.0, nextSend_ - now_());
 }
 
 void FileAnalytics::Finished(const HttpResponse& response) {

@@ -48,6 +48,10 @@ class FileAnalytics final : public AnalyticsSink {
   void Send(std::string_view name, const AnalyticsParameters& parameters) override;
   // Once per frame: takes the answer of the batch under way, and starts the next one when due.
   void Update();
+  // Seconds until Update has a batch to start, so that a still screen wakes for it: infinite
+  // while none waits, there is no collector, or a batch is under way (its request keeps the
+  // frames going until the answer comes).
+  double SecondsUntilDue() const;
 
   std::size_t waiting() const { return outbox_.size(); }
   bool sending() const { return static_cast<bool>(upload_); }

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -95,10 +96,15 @@ TEST_F(FileAnalyticsTest, TheLogIsBounded) {
 }
 
 TEST_F(FileAnalyticsTest, BatchesGoToTheCollectorAndFailuresWaitForLater) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
   auto a = Make();
+  // How long a still screen may sleep before the sink has a batch to start.
+  EXPECT_EQ(a->SecondsUntilDue(), kNever);
   a->Send("HomeOpen", {{"Version", "1.0.0"}});
   a->Send("SettingsOpen", {});
+  EXPECT_EQ(a->SecondsUntilDue(), 0);
   Frame(*a);
+  EXPECT_EQ(a->SecondsUntilDue(), kNever);  // under way: the request wakes the loop itself
   ASSERT_EQ(http_->sent().size(), 1u);
   const engine::HttpRequest& r = http_->sent()[0].request;
   EXPECT_EQ(r.url, "https://collect.example/events");
@@ -113,9 +119,11 @@ TEST_F(FileAnalyticsTest, BatchesGoToTheCollectorAndFailuresWaitForLater) {
   http_->Script("", HttpResponse::NetworkFailure("Couldn't connect to server"));
   Frame(*a);
   EXPECT_EQ(a->waiting(), 2u);
+  EXPECT_EQ(a->SecondsUntilDue(), 30);
   now_ += 29;
   Frame(*a);
   EXPECT_EQ(http_->sent().size(), 1u);
+  EXPECT_EQ(a->SecondsUntilDue(), 1);
   now_ += 2;
   a->Send("SettingsClose", {});
   Frame(*a);
@@ -125,6 +133,10 @@ TEST_F(FileAnalyticsTest, BatchesGoToTheCollectorAndFailuresWaitForLater) {
   Frame(*a);
   EXPECT_EQ(a->waiting(), 0u);
   EXPECT_EQ(Read(options_.outboxPath), "");
+  EXPECT_EQ(a->SecondsUntilDue(), kNever);
+  // An event after a batch was taken goes with the next one, a send interval later.
+  a->Send("HomeOpen", {});
+  EXPECT_EQ(a->SecondsUntilDue(), 10);
 }
 
 TEST_F(FileAnalyticsTest, EventsNotYetSentOutliveTheProgram) {
