@@ -13,6 +13,7 @@
 #include <stb/stb_rect_pack.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -74,16 +75,6 @@ bool IsEs3OrLater() {
   const std::string es = "OpenGL ES ";
   if (version == nullptr || std::strncmp(version, es.c_str(), es.size()) != 0) return false;
   return std::atoi(version + es.size()) >= 3;
-}
-
-bool HasGlExtension(const char* name) {
-  const auto* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (list == nullptr) return false;
-  const std::size_t n = std::strlen(name);
-  for (const char* at = std::strstr(list, name); at != nullptr; at = std::strstr(at + n, name)) {
-    if ((at == list || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
-  }
-  return false;
 }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -270,6 +261,7 @@ struct GlRenderer::Impl {
   // rasteriser shades the second and the third for much less: no colour to interpolate and
   // multiply, or no texture to sample, for each pixel.
   Program tinted, plain, solid;
+  std::array<Program*, 3> Programs() { return {&tinted, &plain, &solid}; }
   const Program* inUse = nullptr;
   Mat4 matrix;  // the view-projection of the draws that follow
   GLuint vertexBuffer = 0, indexBuffer = 0;
@@ -349,9 +341,9 @@ struct GlRenderer::Impl {
     for (auto& p : pages) glDeleteTextures(1, &p->texture);
     if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
     if (indexBuffer) glDeleteBuffers(1, &indexBuffer);
-    if (tinted.id) glDeleteProgram(tinted.id);
-    if (plain.id) glDeleteProgram(plain.id);
-    if (solid.id) glDeleteProgram(solid.id);
+    for (Program* p : Programs()) {
+      if (p->id) glDeleteProgram(p->id);
+    }
     if (underlay.texture) glDeleteTextures(1, &underlay.texture);
     if (below.framebuffer) glDeleteFramebuffers(1, &below.framebuffer);
     if (below.texture) glDeleteTextures(1, &below.texture);
@@ -366,8 +358,6 @@ struct GlRenderer::Impl {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
       glGenFramebuffers(1, &below.framebuffer);
-    } else {
-      glBindTexture(GL_TEXTURE_2D, below.texture);
     }
     below.width = width;
     below.height = height;
@@ -713,7 +703,7 @@ struct GlRenderer::Impl {
     bool blending = true;
     glEnable(GL_BLEND);
     inUse = nullptr;
-    tinted.matrixGiven = plain.matrixGiven = false;
+    for (Program* program : Programs()) program->matrixGiven = false;
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)),
@@ -1131,6 +1121,17 @@ struct GlRenderer::Impl {
   }
 };
 
+bool ExtensionListNames(const char* list, const char* name) {
+  if (list == nullptr) return false;
+  const std::size_t n = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
+    const bool starts = p == list || p[-1] == ' ';
+    const bool ends = p[n] == '\0' || p[n] == ' ';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
@@ -1155,7 +1156,7 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error, GlProcAddress
     if (error) *error = Format("cannot build the shaders: {0} {1}", esLog, desktopLog);
     return nullptr;
   }
-  for (Impl::Program* p : {&m.tinted, &m.plain, &m.solid}) {
+  for (Impl::Program* p : m.Programs()) {
     p->viewProjection = glGetUniformLocation(p->id, "uViewProjection");
     p->add = glGetUniformLocation(p->id, "uAdd");
     glUseProgram(p->id);
@@ -1164,7 +1165,8 @@ std::unique_ptr<GlRenderer> GlRenderer::Create(std::string* error, GlProcAddress
 
   if (procAddress != nullptr && IsEs3OrLater())
     m.blitFramebuffer = reinterpret_cast<BlitFramebufferFn>(procAddress("glBlitFramebuffer"));
-  m.bgraTextures = HasGlExtension("GL_EXT_texture_format_BGRA8888");
+  m.bgraTextures = ExtensionListNames(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)),
+                                      "GL_EXT_texture_format_BGRA8888");
 
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

@@ -14,6 +14,10 @@ namespace engine {
 // Finds a GL entry point of the current context by name (the platform's GetProcAddress).
 using GlProcAddress = void* (*)(const char* name);
 
+// Whether a space-separated extension list (of GL, GLX or EGL) names `name` whole; false for a
+// null list.
+bool ExtensionListNames(const char* list, const char* name);
+
 class GlRenderer final : public Renderer {
  public:
   // Needs the GL context current on this thread. Compiles the shaders as GLSL ES 1.00 and, for

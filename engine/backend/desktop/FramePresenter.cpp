@@ -6,9 +6,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <cstring>
-
 #include "engine/backend/desktop/SharedLibrary.h"
+#include "engine/draw/GlRenderer.h"
 
 namespace engine::desktop {
 
@@ -18,18 +17,6 @@ constexpr int kGlxBackBufferAge = 0x20F4;  // GLX_BACK_BUFFER_AGE_EXT
 constexpr int kEglExtensions = 0x3055;     // EGL_EXTENSIONS
 constexpr int kEglDraw = 0x3059;           // EGL_DRAW
 constexpr int kEglBufferAge = 0x313D;      // EGL_BUFFER_AGE_EXT
-
-// Whether a space-separated extension list names `name` whole.
-bool HasExtension(const char* list, const char* name) {
-  if (list == nullptr) return false;
-  const std::size_t n = std::strlen(name);
-  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n) {
-    const bool starts = p == list || p[-1] == ' ';
-    const bool ends = p[n] == '\0' || p[n] == ' ';
-    if (starts && ends) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -55,10 +42,10 @@ FramePresenter FramePresenter::For(SDL_Window* window) {
     }
     const char* list = glxExtensions(p.display_, screen);
     void* (*procAddress)(const unsigned char*) = nullptr;
-    if (HasExtension(list, "GLX_EXT_buffer_age") &&
+    if (ExtensionListNames(list, "GLX_EXT_buffer_age") &&
         glx.Find(p.glxQueryDrawable_, "glXQueryDrawable")) {
       p.mode_ = Mode::SwapWithAge;
-    } else if (HasExtension(list, "GLX_MESA_copy_sub_buffer") &&
+    } else if (ExtensionListNames(list, "GLX_MESA_copy_sub_buffer") &&
                glx.Find(procAddress, "glXGetProcAddressARB")) {
       p.glxCopySubBuffer_ = reinterpret_cast<GlxCopySubBuffer>(
           procAddress(reinterpret_cast<const unsigned char*>("glXCopySubBufferMESA")));
@@ -79,7 +66,7 @@ FramePresenter FramePresenter::For(SDL_Window* window) {
     p.display_ = eglDisplay();
     p.surface_ = eglSurface(kEglDraw);
     if (p.surface_ != nullptr &&
-        HasExtension(eglQueryString(p.display_, kEglExtensions), "EGL_EXT_buffer_age")) {
+        ExtensionListNames(eglQueryString(p.display_, kEglExtensions), "EGL_EXT_buffer_age")) {
       p.mode_ = Mode::SwapWithAge;
     }
   }
