@@ -14,6 +14,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/backend/desktop/DesktopServices.h"
 #include "engine/backend/desktop/DesktopWindow.h"
+#include "engine/backend/desktop/SdlAudioStream.h"
 #include "engine/core/Log.h"
 #include "engine/core/Screen.h"
 #include "engine/runtime/Engine.h"
@@ -70,13 +71,20 @@ int RunDesktop(engine::Engine& engine, const ProgramOptions& o, const DesktopSet
   // A fixed-step run goes as fast as it can; waiting for the display would only slow it.
   wo.vsync = !fixedStep;
   // The sound output opens on a thread of its own while the window opens: both spend most of
-  // their time loading libraries. A fixed-step run keeps the engine's silent device: sounds at
-  // many times their speed would only be noise, and pictures do not need them.
+  // their time loading libraries. SDL's output, which the mix is made for, opens here first: SDL
+  // starts its systems on the main thread. A fixed-step run keeps the engine's silent device:
+  // sounds at many times their speed would only be noise, and pictures do not need them.
   std::string audioWarning;
   std::future<std::unique_ptr<engine::AudioDevice>> audio;
   if (!fixedStep) {
-    audio = std::async(std::launch::async,
-                       [&audioWarning] { return engine::OpenAudioOutput(&audioWarning); });
+    std::string streamError;
+    std::unique_ptr<engine::AudioStream> stream = desktop::SdlAudioStream::Open(&streamError);
+    if (!stream) {
+      engine::Log::Info(engine::Format("Audio: SDL has no sound output ({0})", streamError));
+    }
+    audio = std::async(std::launch::async, [&audioWarning, stream = std::move(stream)]() mutable {
+      return engine::OpenAudioOutput(&audioWarning, std::move(stream));
+    });
   }
   std::string error;
   bool noDisplay = false;

@@ -6,10 +6,12 @@
 #     skipped by opening "1 Home" directly), as seen from outside (the time the program's log
 #     line arrives) and as the program counts it (from its own start, after loading);
 #   - peak resident memory in the first 14 s of a run on the game board (VmHWM);
-#   - CPU used in the first 10 s of a run on the game board, start-up and deal included;
+#   - CPU used in the first 10 s of a run on the game board, start-up and deal included, as the
+#     kernel counts it for the process (/proc/PID/stat);
 #   - CPU used in 10 s on a game board nobody touches, from 4 s after the start (the deal is
-#     over), as the kernel counts it for the process (/proc/PID/stat), and of that the main
-#     thread's share (the loop; the rest is mostly the sound library's mixer playing the music).
+#     over), as the scheduler counts it for each thread (/proc/PID/task/*/schedstat), and of that
+#     the main thread's share (the loop and the music's decoding; the rest is mostly the mixing of
+#     the music, on the thread of whichever output the build plays through).
 # The program's own figures are its info log lines "First frame presented after N ms" and "Home
 # menu accepts taps after N ms" (it also ends with "Desktop run: F frames in S s, D drawn, CPU C
 # ms since the first frame").
@@ -41,7 +43,11 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 export XDG_CONFIG_HOME="$work/config"  # the remembered window size stays out of the user's
+# No sound card is needed: each build mixes its sound as it would for one, into an output that
+# plays nothing in real time (OpenAL's own "null" output, or SDL's "dummy" one, which the desktop
+# mixes for where SDL has an output).
 export ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null}
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 if [ "${PAIRS_BENCH_VIDEO:-}" = offscreen ]; then
   export SDL_VIDEODRIVER=offscreen
@@ -131,9 +137,13 @@ row "home menu takes taps, exec to log line (ms):" home.out
 row "home menu takes taps, program's count (ms):" home.in
 
 tick=$(getconf CLK_TCK)
+# The process's CPU in clock ticks, the time of threads that have ended included.
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
-# The main thread's alone (its task id is the process id).
-main_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat" 2>/dev/null; }
+# The still board's figures are small, so they are read in nanoseconds from the scheduler's
+# count of each thread: the sum over the threads (none starts or ends while the board stands
+# still), and the main thread's alone (its task id is the process id).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s }'; }
+main_ns() { awk '{ print $1 }' "/proc/$1/task/$1/schedstat" 2>/dev/null; }
 peak_mib() { awk '/^VmHWM:/ { print int($2 / 1024) }' "/proc/$1/status" 2>/dev/null; }
 for ((i = 0; i < runs; ++i)); do
   for v in $variants; do
@@ -143,21 +153,21 @@ for ((i = 0; i < runs; ++i)); do
       >"$work/idle.log" 2>&1 &
     pid=$!
     sleep 4
-    before=$(cpu_ticks "$pid")
-    main_before=$(main_ticks "$pid")
+    before=$(cpu_ns "$pid")
+    main_before=$(main_ns "$pid")
     sleep 6
     first10=$(cpu_ticks "$pid")
     sleep 4
-    after=$(cpu_ticks "$pid")
-    main_after=$(main_ticks "$pid")
+    after=$(cpu_ns "$pid")
+    main_after=$(main_ns "$pid")
     peak=$(peak_mib "$pid")
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     [ -n "$peak" ] && echo "$peak" >>"$work/$v.rss"
     [ -n "$first10" ] && echo $(( first10 * 1000 / tick )) >>"$work/$v.cpu10"
-    if [ -n "$before" ] && [ -n "$after" ]; then echo $(( (after - before) * 1000 / tick )) >>"$work/$v.idle"; fi
+    if [ -n "$before" ] && [ -n "$after" ]; then echo $(( (after - before) / 1000000 )) >>"$work/$v.idle"; fi
     if [ -n "$main_before" ] && [ -n "$main_after" ]; then
-      echo $(( (main_after - main_before) * 1000 / tick )) >>"$work/$v.idlemain"
+      echo $(( (main_after - main_before) / 1000000 )) >>"$work/$v.idlemain"
     fi
   done
 done
@@ -165,7 +175,7 @@ row "peak resident memory, game board (MiB):" rss
 row "CPU in the first 10 s on the game board (ms):" cpu10
 row "CPU in 10 s on a still game board (ms):" idle
 row "  of which the main thread (ms):" idlemain
-echo "  (1000 ms would be 10% of one core; the kernel counts in steps of $(( 1000 / tick )) ms)"
+echo "  (1000 ms would be 10% of one core; the first 10 s are counted in steps of $(( 1000 / tick )) ms)"
 
 # What the music of the pack takes decoded, the least the peak memory should drop by once music
 # streams instead of being decoded whole.

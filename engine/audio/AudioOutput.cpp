@@ -1,4 +1,5 @@
-// The choice of sound output: OpenAL when built in and a device opens, else the silent device.
+// The choice of sound output: OpenAL when built in (mixing for the platform's stream, or through
+// its own output), else the silent device.
 #include "engine/audio/AudioOutput.h"
 
 #include <string>
@@ -11,11 +12,16 @@
 
 namespace engine {
 
-std::unique_ptr<AudioDevice> OpenAudioOutput(std::string* warning) {
+std::unique_ptr<AudioDevice> OpenAudioOutput(std::string* warning,
+                                             std::unique_ptr<AudioStream> stream) {
 #if PAIRS_HAVE_OPENAL
   std::string reason;
+  if (stream) {
+    if (auto device = OpenALAudioDevice::OpenOnStream(std::move(stream), &reason)) return device;
+  }
   if (auto device = OpenALAudioDevice::Open(&reason)) return device;
 #else
+  stream.reset();
   std::string reason = "this build has no OpenAL";
 #endif
   std::string text = Format("Audio: no sound output ({0}); the game runs silently.", reason);

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
+#include "engine/audio/detail/OutputLimiter.h"
 #include "engine/core/Log.h"
 
 // Extension names and values, for OpenAL headers that do not declare them (the values are fixed by
@@ -53,6 +55,18 @@ struct OpenALAudioDevice::State {
   int sampleRate = 0;
   LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
   bool directChannels = false;
+  // Mixing for a stream: what limits the mix, touched only by the stream's thread once started.
+  // The device's destructor stops the stream before anything else goes.
+  std::optional<OutputLimiter> limiter;
+  std::unique_ptr<AudioStream> stream;
+
+  // The stream's thread: OpenAL's loopback mix takes the device's lock, as its own output's
+  // thread does, so the main thread's calls stay safe meanwhile.
+  static void PullMix(void* user, float* interleaved, int frames) {
+    State& s = *static_cast<State*>(user);
+    s.renderSamples(s.device, interleaved, frames);
+    s.limiter->Process(interleaved, frames);
+  }
 
   std::unordered_map<VoiceId, ALuint> voiceSources;  // 0: the voice could get no source
 
@@ -408,8 +422,20 @@ std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::OpenLoopback(int sampleRat
   return std::unique_ptr<OpenALAudioDevice>(new OpenALAudioDevice(std::move(state)));
 }
 
+std::unique_ptr<OpenALAudioDevice> OpenALAudioDevice::OpenOnStream(
+    std::unique_ptr<AudioStream> stream, std::string* error) {
+  std::unique_ptr<OpenALAudioDevice> device = OpenLoopback(stream->SampleRate(), error);
+  if (!device) return nullptr;
+  State& s = *device->state_;
+  s.limiter.emplace(s.sampleRate);
+  s.stream = std::move(stream);
+  s.stream->Start(&State::PullMix, &s);
+  return device;
+}
+
 OpenALAudioDevice::~OpenALAudioDevice() {
   State& s = *state_;
+  s.stream.reset();
   s.MakeCurrent();
   for (auto& [voice, source] : s.voiceSources) {
     if (source) alDeleteSources(1, &source);
@@ -433,7 +459,7 @@ bool OpenALAudioDevice::IsLoopback() const { return state_->loopback; }
 int OpenALAudioDevice::SampleRate() const { return state_->sampleRate; }
 
 bool OpenALAudioDevice::Render(float* out, int frames) {
-  if (!state_->loopback || frames <= 0 || !out) return false;
+  if (!state_->loopback || state_->stream || frames <= 0 || !out) return false;
   state_->MakeCurrent();
   state_->renderSamples(state_->device, out, frames);
   return true;

@@ -1,6 +1,7 @@
-// Real sound output over OpenAL (short clips as whole buffers, long ones streamed as they play),
-// and its loopback form, which mixes into a buffer on request with
-// no sound card and no real-time wait (used by tests to check the mix itself).
+// Real sound output over OpenAL (short clips as whole buffers, long ones streamed as they play):
+// through OpenAL's own output, or mixed for a platform's sound stream; and the loopback form,
+// which mixes into a buffer on request with no sound card and no real-time wait (used by tests to
+// check the mix itself).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioOutput.h"
 
 namespace engine {
 
@@ -25,13 +27,19 @@ class OpenALAudioDevice final : public AudioDevice {
   // A loopback device mixing stereo float at `sampleRate`; null with the reason when the OpenAL
   // library lacks the loopback extension.
   static std::unique_ptr<OpenALAudioDevice> OpenLoopback(int sampleRate, std::string* error);
+  // Mixes for `stream` at its rate, through an OutputLimiter, from the stream's thread; the stream
+  // is started here and stopped first when the device goes. Null with the reason (and the stream
+  // closed) when the loopback device cannot mix at that rate.
+  static std::unique_ptr<OpenALAudioDevice> OpenOnStream(std::unique_ptr<AudioStream> stream,
+                                                         std::string* error);
 
   ~OpenALAudioDevice() override;
 
   bool IsLoopback() const;
   int SampleRate() const;
   // Loopback only: mixes the next `frames` frames into `out` as interleaved stereo floats (left,
-  // right), advancing every playing sound by that much. False on a real device.
+  // right), advancing every playing sound by that much. False on a real device and on one that
+  // mixes for a stream.
   bool Render(float* out, int frames);
   std::vector<float> Render(int frames);
 

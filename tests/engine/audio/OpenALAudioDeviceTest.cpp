@@ -1,6 +1,7 @@
 // The OpenAL output, heard through its loopback form: one-shots add up, volumes scale the mix
-// linearly, loops repeat, long clips stream as they would sound whole, and a machine without a
-// sound card gets a silent device.
+// linearly, loops repeat, long clips stream as they would sound whole, the mix made for a
+// platform's stream is limited to full scale, and a machine without a sound card gets a silent
+// device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/RecordingAudioDevice.h"
 #include "engine/audio/detail/OpenALAudioDevice.h"
+#include "engine/audio/detail/OutputLimiter.h"
 #include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
@@ -380,6 +382,92 @@ TEST(OpenALLoopback, RefusesUnusableRates) {
   std::string error;
   EXPECT_FALSE(OpenALAudioDevice::OpenLoopback(10, &error));
   EXPECT_NE(error.find("10 Hz"), std::string::npos) << error;
+}
+
+// A platform stream that the test asks for blocks, as the platform's audio thread would.
+class AskedStream final : public AudioStream {
+ public:
+  AskedStream(int rate, bool* gone) : rate_(rate), gone_(gone) {}
+  ~AskedStream() override { *gone_ = true; }
+  int SampleRate() const override { return rate_; }
+  void Start(Pull pull, void* user) override {
+    pull_ = pull;
+    user_ = user;
+  }
+  bool started() const { return pull_ != nullptr; }
+  Mix Ask(int frames) {
+    Mix out(static_cast<std::size_t>(frames) * 2, -7.0f);
+    pull_(user_, out.data(), frames);
+    return out;
+  }
+
+ private:
+  int rate_;
+  bool* gone_;
+  Pull pull_ = nullptr;
+  void* user_ = nullptr;
+};
+
+TEST_F(LoopbackTest, MixingForAStreamSoundsAsTheLoopbackButNeverPastFullScale) {
+  // Two stereo one-shots at three quarters of full scale each, starting together: their sum
+  // passes it.
+  auto loud = ToneClip("loud", 9600, kRate, 440, 0.75, 2);
+  auto play = [&](AudioDevice& d) {
+    VoiceId v = d.CreateVoice();
+    d.PlayOneShot(v, loud);
+    d.PlayOneShot(v, loud);
+  };
+  auto quiet = [&](AudioDevice& d) { d.PlayOneShot(d.CreateVoice(), a); };
+
+  for (bool tooLoud : {false, true}) {
+    auto plain = OpenDevice();
+    ASSERT_TRUE(plain);
+    tooLoud ? play(*plain) : quiet(*plain);
+    Mix expected = plain->Render(9600);
+
+    bool gone = false;
+    auto owned = std::make_unique<AskedStream>(kRate, &gone);
+    AskedStream* stream = owned.get();
+    std::string error;
+    auto device = OpenALAudioDevice::OpenOnStream(std::move(owned), &error);
+    ASSERT_TRUE(device) << error;
+    ASSERT_TRUE(stream->started());
+    EXPECT_TRUE(device->Render(16).empty());  // the stream asks; nobody else renders
+    tooLoud ? play(*device) : quiet(*device);
+    Mix heard;
+    for (int i = 0; i < 5; ++i) {
+      Mix block = stream->Ask(2048);
+      heard.insert(heard.end(), block.begin(), block.end());
+    }
+    const std::size_t delay = 2 * OutputLimiter(kRate).delayFrames();
+    if (tooLoud) {
+      ASSERT_GT(Peak(expected), 1.2f);
+      EXPECT_LE(Peak(heard), OutputLimiter::kCeiling + 1e-6f);
+      EXPECT_GT(Peak(heard), 0.9f);
+    } else {
+      // Within full scale it is the same mix, later by the limiter's look-ahead.
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_NEAR(heard[i + delay], expected[i], 1e-6f) << i;
+      }
+    }
+    device.reset();
+    EXPECT_TRUE(gone);  // the device stops its stream when it goes
+  }
+}
+
+TEST(OpenALLoopback, AStreamAtAnUnusableRateIsClosedAndTheReasonGiven) {
+  bool gone = false;
+  std::string error;
+  EXPECT_FALSE(OpenALAudioDevice::OpenOnStream(std::make_unique<AskedStream>(10, &gone), &error));
+  EXPECT_TRUE(gone);
+  EXPECT_NE(error.find("10 Hz"), std::string::npos) << error;
+  // The program then tries OpenAL's own output, which this test run has none of: silence.
+  gone = false;
+  std::string warning;
+  auto device = OpenAudioOutput(&warning, std::make_unique<AskedStream>(10, &gone));
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(dynamic_cast<RecordingAudioDevice*>(device.get()));
+  EXPECT_NE(warning.find("no sound output"), std::string::npos) << warning;
 }
 
 }  // namespace
