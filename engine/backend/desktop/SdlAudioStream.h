@@ -17,6 +17,9 @@ class SdlAudioStream final : public AudioStream {
   // The rate asked for: the content's music is made at it, so it plays unresampled where the
   // output runs at it too (SDL converts for one that does not).
   static constexpr int kSampleRate = 48000;
+  // A sound asked for is heard within about two blocks (the one being mixed next, and the one
+  // queued ahead of it): up to about 85 ms here. Larger blocks wake the thread less often but
+  // let a tap's sound lag its picture noticeably.
   static constexpr int kBlockFrames = 2048;
 
   // Starts SDL's audio system and opens the default output, not yet playing. Null with SDL's
