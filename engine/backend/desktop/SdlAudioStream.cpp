@@ -1,9 +1,7 @@
 // SDL's audio output as the engine's sound stream.
 #include "engine/backend/desktop/SdlAudioStream.h"
 
-#include <SDL2/SDL.h>
-
-#include <cstring>
+#include <SDL.h>
 
 namespace engine::desktop {
 
@@ -38,21 +36,16 @@ SdlAudioStream::~SdlAudioStream() {
 }
 
 void SdlAudioStream::Start(Pull pull, void* user) {
-  SDL_LockAudioDevice(device_);
+  // SDL's audio thread reads these only after it sees the device unpaused, which SDL sets under
+  // the device's lock.
   pull_ = pull;
   user_ = user;
-  SDL_UnlockAudioDevice(device_);
   SDL_PauseAudioDevice(device_, 0);
 }
 
-const char* SdlAudioStream::driver() const { return SDL_GetCurrentAudioDriver(); }
-
+// SDL calls it only once Start has unpaused the device (it plays silence while paused).
 void SdlAudioStream::Callback(void* self, Uint8* stream, int bytes) {
   auto& s = *static_cast<SdlAudioStream*>(self);
-  if (!s.pull_) {
-    std::memset(stream, 0, static_cast<std::size_t>(bytes));
-    return;
-  }
   s.pull_(s.user_, reinterpret_cast<float*>(stream), bytes / static_cast<int>(2 * sizeof(float)));
 }
 

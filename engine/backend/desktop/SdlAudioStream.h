@@ -3,7 +3,7 @@
 // music plays on a still screen.
 #pragma once
 
-#include <SDL2/SDL_audio.h>
+#include <SDL_audio.h>
 
 #include <memory>
 #include <string>
@@ -32,9 +32,6 @@ class SdlAudioStream final : public AudioStream {
 
   int SampleRate() const override { return kSampleRate; }
   void Start(Pull pull, void* user) override;
-
-  // The SDL driver playing ("pulseaudio", "alsa", "dummy"...).
-  const char* driver() const;
 
  private:
   SdlAudioStream() = default;

@@ -1,6 +1,7 @@
 // The desktop's sound stream over SDL's dummy output (no sound card): it asks for blocks of the
 // promised size from its own thread once started, stops asking when it goes, and the program's
 // sound output mixes for it, so that sounds play on in real time.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -48,11 +49,10 @@ TEST(SdlAudioStream, AsksForWholeBlocksOnceStartedAndNoMoreOnceGone) {
   std::string error;
   std::unique_ptr<SdlAudioStream> stream = SdlAudioStream::Open(&error);
   ASSERT_TRUE(stream) << error;
-  EXPECT_STREQ(stream->driver(), "dummy");
+  EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
   EXPECT_EQ(stream->SampleRate(), SdlAudioStream::kSampleRate);
 
   Asked asked;
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   stream->Start(&Count, &asked);
   EXPECT_TRUE(WaitFor([&] { return asked.blocks >= 3; }));
   EXPECT_EQ(asked.wrongSizes, 0);
