@@ -1,10 +1,15 @@
 // Ogg Vorbis decoding to 16-bit PCM. The Ogg framing, the first two Vorbis headers and the
 // codebook sizes of the third are checked here before the bytes reach the decoder, which trusts
 // them: a damaged or crafted file must give an error, not a write out of bounds. The samples are
-// decoded a piece at a time, as they are read.
+// decoded a piece at a time, as they are read, and turned into 16-bit samples here: the music is
+// decoded as it plays, and the decoder's own per-sample conversion was a tenth of its work.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/detail/Decoders.h"
@@ -389,22 +394,76 @@ bool ParseOggVorbis(const std::uint8_t* data, std::size_t size, StreamInfo& info
 
 namespace {
 
+std::int16_t ToPcm16(float sample) {
+  float s = sample * 32768.0f;
+  if (!(s > -32768.0f)) s = -32768.0f;  // NaN too
+  if (s > 32767.0f) s = 32767.0f;
+  return static_cast<std::int16_t>(std::lrint(s));
+}
+
+}  // namespace
+
+void InterleavePcm16(const float* const* planes, int channels, std::size_t frames,
+                     std::int16_t* out) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Eight frames at a time. Clamping before the conversion keeps huge values from turning into
+  // the integer that means "out of range", and takes NaN to the low end as the scalar form does
+  // (max returns its second operand when one is NaN). The conversion rounds as lrint does.
+  const __m128 scale = _mm_set1_ps(32768.0f);
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  auto load = [&](const float* p) {
+    return _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(p), scale), low), high);
+  };
+  auto store = [](std::int16_t* p, __m128 a, __m128 b) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b)));
+  };
+  if (channels == 1) {
+    for (; i + 8 <= frames; i += 8) store(out + i, load(planes[0] + i), load(planes[0] + i + 4));
+  } else if (channels == 2) {
+    for (; i + 8 <= frames; i += 8) {
+      for (std::size_t half = 0; half < 8; half += 4) {
+        __m128 l = load(planes[0] + i + half);
+        __m128 r = load(planes[1] + i + half);
+        store(out + 2 * (i + half), _mm_unpacklo_ps(l, r), _mm_unpackhi_ps(l, r));
+      }
+    }
+  }
+#endif
+  for (; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
+          ToPcm16(planes[c][i]);
+    }
+  }
+}
+
+namespace {
+
 class VorbisDecoder final : public FrameDecoder {
  public:
   VorbisDecoder(std::vector<char> arena, stb_vorbis* vorbis, int channels)
-      : arena_(std::move(arena)), vorbis_(vorbis), channels_(channels) {}
+      : arena_(std::move(arena)),
+        vorbis_(vorbis),
+        channels_(channels),
+        planes_(kPieceFrames * static_cast<std::size_t>(channels)) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(channels); ++c) {
+      pointers_[c] = planes_.data() + c * kPieceFrames;
+    }
+  }
   ~VorbisDecoder() override { stb_vorbis_close(vorbis_); }
   VorbisDecoder(const VorbisDecoder&) = delete;
   VorbisDecoder& operator=(const VorbisDecoder&) = delete;
 
   std::size_t Read(std::int16_t* out, std::size_t maxFrames) override {
     std::size_t done = 0;
-    // The decoder hands out what is left of its current packet per call.
+    // The decoder fills up to a piece of float planes per call, across its packets.
     while (done < maxFrames) {
-      std::size_t want = std::min<std::size_t>(maxFrames - done, 1 << 20);
-      int got = stb_vorbis_get_samples_short_interleaved(
-          vorbis_, channels_, out + done * static_cast<std::size_t>(channels_),
-          static_cast<int>(want) * channels_);
+      std::size_t want = std::min(maxFrames - done, kPieceFrames);
+      int got = stb_vorbis_get_samples_float(vorbis_, channels_, pointers_.data(),
+                                             static_cast<int>(want));
       if (got <= 0) {
         int error = stb_vorbis_get_error(vorbis_);
         if (error != VORBIS__no_error && failure_.empty()) {
@@ -412,6 +471,8 @@ class VorbisDecoder final : public FrameDecoder {
         }
         break;
       }
+      InterleavePcm16(pointers_.data(), channels_, static_cast<std::size_t>(got),
+                      out + done * static_cast<std::size_t>(channels_));
       done += static_cast<std::size_t>(got);
     }
     return done;
@@ -420,9 +481,12 @@ class VorbisDecoder final : public FrameDecoder {
   bool Rewind() override { return stb_vorbis_seek_start(vorbis_) != 0; }
 
  private:
+  static constexpr std::size_t kPieceFrames = 1024;  // a plane of it stays in the first cache
   std::vector<char> arena_;
   stb_vorbis* vorbis_;
   int channels_;
+  std::vector<float> planes_;  // one piece per channel, one after the other
+  std::array<float*, AudioClip::kMaxChannels> pointers_{};
 };
 
 }  // namespace

@@ -64,6 +64,12 @@ bool ParseOggVorbis(const std::uint8_t* data, std::size_t size, StreamInfo& info
 std::unique_ptr<FrameDecoder> OpenOggVorbis(const std::uint8_t* data, std::size_t size,
                                             int channels, std::string& reason);
 
+// Interleaves `channels` planes of `frames` samples in [-1, 1] into 16-bit ones, rounded to the
+// nearest step (ties to even); beyond full scale a sample is held at its end, and NaN is the
+// most negative value.
+void InterleavePcm16(const float* const* planes, int channels, std::size_t frames,
+                     std::int16_t* out);
+
 // A clip's file as it is kept until it plays: its bytes and what its headers said.
 struct EncodedAudio {
   enum class Kind { Wav, OggVorbis };

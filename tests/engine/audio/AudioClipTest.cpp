@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/audio/detail/Decoders.h"
 #include "engine/core/Log.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 #include "tests/support/TempContent.h"
+#include "third_party/stb/StbVorbisConfig.h"
 
 using namespace engine;
 using namespace audiotest;
@@ -207,6 +211,65 @@ TEST(OggDecoding, DecodesMonoAndStereoFilesToTheirLengthAndPitch) {
     }
     EXPECT_NEAR(crossings / clip->LengthSeconds(), 440, 10) << c.file;
     EXPECT_LT(right, 200) << c.file;
+  }
+}
+
+// Our conversion of the decoder's floats against the decoder's own 16-bit output: the same
+// frames, in the same order, each within a step (the two round halves differently).
+TEST(OggDecoding, SamplesMatchTheDecodersOwnSixteenBitOutput) {
+  for (const char* file : {"tone440-mono-8k.ogg", "tone440-left-22k.ogg"}) {
+    Bytes bytes = ReadFile(DataPath(file));
+    int channels = 0, rate = 0;
+    short* reference = nullptr;
+    int frames = stb_vorbis_decode_memory(bytes.data(), static_cast<int>(bytes.size()), &channels,
+                                          &rate, &reference);
+    ASSERT_GT(frames, 0) << file;
+    std::string error;
+    auto clip = LoadAudioClip(DataPath(file), &error);
+    ASSERT_TRUE(clip) << error;
+    const auto& ours = clip->Samples();
+    ASSERT_EQ(ours.size(), static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels));
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i)
+      worst = std::max(worst, std::abs(ours[i] - reference[i]));
+    std::free(reference);
+    EXPECT_LE(worst, 1) << file;
+  }
+}
+
+// The conversion for every frame count around the eight-frame steps, mono and stereo: each
+// value rounds to the nearest step, ties to even, and anything past full scale, infinity and
+// NaN included, is held at an end.
+TEST(PcmConversion, RoundsHoldsAndInterleavesWhateverTheLength) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float step = 1.0f / 32768.0f;
+  const std::vector<std::pair<float, std::int16_t>> table = {
+      {0.0f, 0},          {1.0f, 32767},    {-1.0f, -32768},
+      {1.5f, 32767},      {-7.0f, -32768},  {1e30f, 32767},
+      {-inf, -32768},     {inf, 32767},     {std::nanf(""), -32768},
+      {0.5f * step, 0},   {1.5f * step, 2}, {2.5f * step, 2},
+      {-1.5f * step, -2}, {0.3f * step, 0}, {100.7f * step, 101}};
+  for (int channels : {1, 2}) {
+    for (std::size_t frames = 1; frames <= 19; ++frames) {
+      std::vector<std::vector<float>> planes(static_cast<std::size_t>(channels));
+      std::vector<std::int16_t> expected;
+      for (std::size_t i = 0; i < frames; ++i) {
+        for (std::size_t c = 0; c < planes.size(); ++c) {
+          // The right channel walks the table backwards, so a swap of channels shows.
+          const auto& [in, out] =
+              table[c == 0 ? i % table.size() : table.size() - 1 - i % table.size()];
+          planes[c].push_back(in);
+          expected.push_back(out);
+        }
+      }
+      std::vector<const float*> pointers;
+      for (const auto& p : planes) pointers.push_back(p.data());
+      std::vector<std::int16_t> out(expected.size() + 1, 12345);
+      audio_detail::InterleavePcm16(pointers.data(), channels, frames, out.data());
+      EXPECT_EQ(out.back(), 12345) << "wrote past the end";
+      out.pop_back();
+      EXPECT_EQ(out, expected) << channels << " channel(s), " << frames << " frames";
+    }
   }
 }
 
