@@ -395,8 +395,9 @@ bool ParseOggVorbis(const std::uint8_t* data, std::size_t size, StreamInfo& info
 namespace {
 
 std::int16_t ToPcm16(float sample) {
+  if (!(sample == sample)) return 0;  // NaN
   float s = sample * 32768.0f;
-  if (!(s > -32768.0f)) s = -32768.0f;  // NaN too
+  if (s < -32768.0f) s = -32768.0f;
   if (s > 32767.0f) s = 32767.0f;
   return static_cast<std::int16_t>(std::lrint(s));
 }
@@ -407,14 +408,16 @@ void InterleavePcm16(const float* const* planes, int channels, std::size_t frame
                      std::int16_t* out) {
   std::size_t i = 0;
 #if defined(__SSE2__)
-  // Eight frames at a time. Clamping before the conversion keeps huge values from turning into
-  // the integer that means "out of range", and takes NaN to the low end as the scalar form does
-  // (max returns its second operand when one is NaN). The conversion rounds as lrint does.
+  // Eight frames at a time. NaN is masked to silence first, as in the scalar form; clamping
+  // before the conversion keeps huge values from turning into the integer that means "out of
+  // range". The conversion rounds as lrint does.
   const __m128 scale = _mm_set1_ps(32768.0f);
   const __m128 low = _mm_set1_ps(-32768.0f);
   const __m128 high = _mm_set1_ps(32767.0f);
   auto load = [&](const float* p) {
-    return _mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(p), scale), low), high);
+    __m128 v = _mm_loadu_ps(p);
+    v = _mm_and_ps(v, _mm_cmpord_ps(v, v));
+    return _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, scale), low), high);
   };
   auto store = [](std::int16_t* p, __m128 a, __m128 b) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p),

@@ -65,8 +65,8 @@ std::unique_ptr<FrameDecoder> OpenOggVorbis(const std::uint8_t* data, std::size_
                                             int channels, std::string& reason);
 
 // Interleaves `channels` planes of `frames` samples in [-1, 1] into 16-bit ones, rounded to the
-// nearest step (ties to even); beyond full scale a sample is held at its end, and NaN is the
-// most negative value.
+// nearest step (ties to even); beyond full scale a sample is held at its end, and NaN is
+// silence (as in float WAV files).
 void InterleavePcm16(const float* const* planes, int channels, std::size_t frames,
                      std::int16_t* out);
 

@@ -238,16 +238,15 @@ TEST(OggDecoding, SamplesMatchTheDecodersOwnSixteenBitOutput) {
 }
 
 // The conversion for every frame count around the eight-frame steps, mono and stereo: each
-// value rounds to the nearest step, ties to even, and anything past full scale, infinity and
-// NaN included, is held at an end.
+// value rounds to the nearest step, ties to even, anything past full scale (infinity included)
+// is held at an end, and NaN is silence.
 TEST(PcmConversion, RoundsHoldsAndInterleavesWhateverTheLength) {
   const float inf = std::numeric_limits<float>::infinity();
   const float step = 1.0f / 32768.0f;
   const std::vector<std::pair<float, std::int16_t>> table = {
-      {0.0f, 0},          {1.0f, 32767},    {-1.0f, -32768},
-      {1.5f, 32767},      {-7.0f, -32768},  {1e30f, 32767},
-      {-inf, -32768},     {inf, 32767},     {std::nanf(""), -32768},
-      {0.5f * step, 0},   {1.5f * step, 2}, {2.5f * step, 2},
+      {0.0f, 0},          {1.0f, 32767},    {-1.0f, -32768},     {1.5f, 32767},
+      {-7.0f, -32768},    {1e30f, 32767},   {-inf, -32768},      {inf, 32767},
+      {std::nanf(""), 0}, {0.5f * step, 0}, {1.5f * step, 2},    {2.5f * step, 2},
       {-1.5f * step, -2}, {0.3f * step, 0}, {100.7f * step, 101}};
   for (int channels : {1, 2}) {
     for (std::size_t frames = 1; frames <= 19; ++frames) {
